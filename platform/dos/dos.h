@@ -1,0 +1,97 @@
+#pragma once
+// DOS and BIOS services of the simulated PC: paths and drives, file tests,
+// program starts, the clock and the interrupt vectors.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/regs.h"
+
+namespace dos {
+
+// ---- Paths -------------------------------------------------------------------
+// DOS path texts keep drive letters and '\'; '/' counts as a separator too.
+// A drive letter resolves through the profile's [drives] table (C: defaults to
+// the user's data directory); each existing component is matched without regard
+// to case, new components keep the case given. A path that starts with '/' and
+// has no drive and no '\' is a native Linux path and passes through.
+
+// Host path for a DOS path; "" when its drive is not known.
+std::string HostPath(const std::string& dosPath);
+// Host directory a drive letter stands for ("" when unknown).
+std::string DriveRoot(char drive);
+// Splits like the C runtime's path splitter: drive with its colon, directory
+// with its trailing separator, base name, extension with its dot.
+void SplitPath(const std::string& path, std::string& drive, std::string& dir, std::string& name,
+               std::string& ext);
+// Joins the four parts; a separator is added after a directory that lacks one.
+std::string MergePath(const std::string& drive, const std::string& dir, const std::string& name,
+                      const std::string& ext);
+
+// ---- Files --------------------------------------------------------------------
+bool FileExists(const std::string& dosPath);        // a regular file or a directory
+bool IsReadOnly(const std::string& dosPath);        // exists and cannot be written
+bool IsDirectory(const std::string& dosPath);
+
+// Entries of a PATH value: separated by ';', or by ':' when the value holds no
+// ';' and no drive letter. Empty entries are dropped.
+std::vector<std::string> SplitPathList(const std::string& value);
+// A variable of the process's own environment ("" when unset).
+std::string ProcessEnv(const char* name);
+// Looks for a file as named (relative to the current directory), then for its
+// file-name part in each directory of the process's PATH. Returns the first
+// path found (as a DOS text usable by the other calls), or "" when none. A name
+// with wildcards is never found.
+std::string LocateFile(const std::string& name);
+// Joins a directory and a file name with the separator the directory uses.
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+// ---- Programs -----------------------------------------------------------------
+// A DOS program name NAME.EXE or NAME.COM stands for the host executable NAME
+// (without regard to case) when no file of the full name exists.
+std::string ResolveProgram(const std::string& dosPath);  // host path, "" when none
+
+struct SpawnOptions {
+    bool searchPath = false;    // a bare name: current directory, then each PATH entry
+    bool nullStdout = false;    // the child's standard output goes to the null device
+};
+// Runs a program with a DOS command tail (at most 126 characters; longer tails
+// are refused) and waits for it. Returns the low 8 bits of its exit code, or -1
+// when it could not be started. No shell is involved; the child gets the tail
+// split by SplitCommandTail.
+int Spawn(const std::string& program, const std::string& tail, const SpawnOptions& opts = {});
+// Splits a command tail into arguments by the DOS C runtime's rules: blanks and
+// tabs separate; a double quote starts or ends a quoted part; 2n backslashes
+// before a quote give n backslashes (and the quote acts), 2n+1 give n and a
+// literal quote; other backslashes are literal.
+std::vector<std::string> SplitCommandTail(const std::string& tail);
+// Full path of the running program as it was started (argument 0 made absolute).
+std::string OwnProgramPath(const char* argv0);
+
+// ---- Clock --------------------------------------------------------------------
+// Whole seconds since 1 January 1970, from the system clock unless tests set one.
+std::time_t Now();
+void SetClock(std::function<std::time_t()> clock);  // empty function: system clock
+std::tm LocalTime(std::time_t t);
+
+// ---- Interrupts and ports -------------------------------------------------------
+using Handler = std::function<void(Regs&)>;
+struct Vector {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+    Handler handler;   // empty: the interrupt returns at once, registers unchanged
+};
+// Calls the handler the vector holds. Unset vectors answer from the workstation
+// profile (ws::DefaultInterrupt) and DOS's own services (interrupt 21h).
+void Int86(uint8_t intno, Regs& r);
+Vector GetVector(uint8_t intno);
+void SetVector(uint8_t intno, Vector v);
+// Restores every vector to its default (tests).
+void ResetVectors();
+uint8_t InPort(uint16_t port);
+// Tests: answer port reads with this function (empty: the profile answers).
+void SetPortScript(std::function<uint8_t(uint16_t)> fn);
+
+}  // namespace dos

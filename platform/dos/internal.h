@@ -1,0 +1,22 @@
+#pragma once
+// Hooks between the parts of the DOS layer.
+#include <string>
+
+#include "platform/dos/regs.h"
+
+namespace dos {
+
+// Host directory of a drive that the redirector maps ("" when not redirected).
+std::string RedirectedDriveRoot(char upperDrive);
+// Current directory of a drive, as a DOS text below its root ("" for the root).
+std::string DriveCurrentDir(char upperDrive);
+
+// The entry of host directory dir whose name equals want without regard to case ("" when none).
+std::string MatchEntry(const std::string& dir, const std::string& want);
+
+// Interrupt 21h services of the memory arena (functions 51h, 52h, ...) and of
+// the redirector (5Fxxh). Each returns true when it served the call.
+bool ArenaInt21(Regs& r);
+bool RedirectorInt21(Regs& r);
+
+}  // namespace dos

@@ -1,0 +1,154 @@
+// DOS path texts over the host file system.
+#include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/internal.h"
+#include "platform/workstation/workstation.h"
+
+namespace dos {
+namespace {
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+bool HasDrive(const std::string& p) {
+    return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
+}
+
+bool IsNative(const std::string& p) {
+    return !p.empty() && p[0] == '/' && p.find('\\') == std::string::npos;
+}
+
+bool Exists(const std::string& host) {
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string MatchEntry(const std::string& dir, const std::string& want) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return "";
+    std::string found;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, want.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+namespace {
+
+// Appends the components of rest below base, matching existing ones without regard to case.
+std::string Descend(std::string base, const std::string& rest) {
+    size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && IsSep(rest[i])) ++i;
+        size_t j = i;
+        while (j < rest.size() && !IsSep(rest[j])) ++j;
+        if (j == i) break;
+        std::string comp = rest.substr(i, j - i);
+        i = j;
+        if (comp == ".") continue;
+        if (comp == "..") {
+            auto slash = base.find_last_of('/');
+            if (slash != std::string::npos && slash > 0) base.erase(slash);
+            else if (slash == 0) base = "/";
+            else base = "..";
+            continue;
+        }
+        std::string joined = base.empty() ? comp : (base.back() == '/' ? base + comp : base + "/" + comp);
+        if (!Exists(joined)) {
+            std::string m = MatchEntry(base, comp);
+            if (!m.empty()) joined = base.empty() ? m : (base.back() == '/' ? base + m : base + "/" + m);
+        }
+        base = joined;
+    }
+    return base;
+}
+
+}  // namespace
+
+std::string DriveRoot(char drive) {
+    char letter = char(std::toupper(static_cast<unsigned char>(drive)));
+    if (letter < 'A' || letter > 'Z') return "";
+    std::string mapped = RedirectedDriveRoot(letter);
+    if (!mapped.empty()) return mapped;
+    char key[2] = {letter, 0};
+    std::string root = ws::ProfileString("drives", key, "");
+    if (root.empty() && letter == 'C') root = ws::DataDir();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+std::string HostPath(const std::string& dosPath) {
+    if (IsNative(dosPath)) return dosPath;
+    if (HasDrive(dosPath)) {
+        std::string root = DriveRoot(dosPath[0]);
+        if (root.empty()) return "";
+        std::string rest = dosPath.substr(2);
+        if (!rest.empty() && !IsSep(rest[0])) {
+            // Drive-relative: against the drive's current directory.
+            std::string cur = DriveCurrentDir(char(std::toupper(static_cast<unsigned char>(dosPath[0]))));
+            rest = cur + "\\" + rest;
+        }
+        return Descend(root, rest);
+    }
+    if (!dosPath.empty() && IsSep(dosPath[0])) return Descend(DriveRoot('C'), dosPath);
+    return Descend("", dosPath);
+}
+
+void SplitPath(const std::string& path, std::string& drive, std::string& dir, std::string& name,
+               std::string& ext) {
+    size_t pos = 0;
+    drive.clear();
+    if (HasDrive(path)) {
+        drive = path.substr(0, 2);
+        pos = 2;
+    }
+    size_t lastSep = std::string::npos;
+    for (size_t i = pos; i < path.size(); ++i)
+        if (IsSep(path[i])) lastSep = i;
+    size_t fileStart = pos;
+    if (lastSep != std::string::npos) {
+        dir = path.substr(pos, lastSep + 1 - pos);
+        fileStart = lastSep + 1;
+    } else {
+        dir.clear();
+    }
+    std::string file = path.substr(fileStart);
+    auto dot = file.find_last_of('.');
+    if (dot == std::string::npos || file == "." || file == "..") {
+        name = file;
+        ext.clear();
+    } else {
+        name = file.substr(0, dot);
+        ext = file.substr(dot);
+    }
+}
+
+std::string MergePath(const std::string& drive, const std::string& dir, const std::string& name,
+                      const std::string& ext) {
+    std::string out = drive;
+    out += dir;
+    if (!dir.empty() && !IsSep(dir.back())) out += (dir.find('/') != std::string::npos && dir.find('\\') == std::string::npos) ? '/' : '\\';
+    out += name;
+    if (!ext.empty() && ext[0] != '.') out += '.';
+    out += ext;
+    return out;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (IsSep(dir.back())) return dir + name;
+    bool native = dir.find('\\') == std::string::npos && !HasDrive(dir);
+    return dir + (native ? "/" : "\\") + name;
+}
+
+}  // namespace dos

@@ -1,0 +1,109 @@
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/dos/dos.h"
+#include "platform/workstation/workstation.h"
+
+namespace {
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/kuvdosXXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+void Touch(const std::string& p) { std::ofstream(p) << "x"; }
+
+TEST(SplitPathList, SeparatorRule) {
+    struct Case { const char* value; std::vector<std::string> want; } cases[] = {
+        {"C:\\DOS;C:\\BIN", {"C:\\DOS", "C:\\BIN"}},
+        {"/usr/bin:/bin", {"/usr/bin", "/bin"}},
+        {"/usr/bin;/bin", {"/usr/bin", "/bin"}},
+        {"C:\\DOS", {"C:\\DOS"}},
+        {"/a::/b:", {"/a", "/b"}},
+        {"C:\\DOS;;D:\\X", {"C:\\DOS", "D:\\X"}},
+        {"", {}},
+    };
+    for (auto& c : cases) EXPECT_EQ(dos::SplitPathList(c.value), c.want) << c.value;
+}
+
+TEST(SplitCommandTail, DosRuntimeRules) {
+    struct Case { const char* tail; std::vector<std::string> want; } cases[] = {
+        {"  a  b\tc ", {"a", "b", "c"}},
+        {"\"-n:two words\" x", {"-n:two words", "x"}},
+        {"a\\\"b", {"a\"b"}},
+        {"a\\\\\"b c\"", {"a\\b c"}},
+        {"c:\\dir\\file", {"c:\\dir\\file"}},
+        {"\"\"", {""}},
+        {"\"a\"\"b\"", {"a\"b"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(dos::SplitCommandTail(c.tail), c.want) << c.tail;
+}
+
+TEST(SplitPath, Parts) {
+    std::string d, dir, n, e;
+    dos::SplitPath("X:\\D\\MTR.DSD", d, dir, n, e);
+    EXPECT_EQ(d, "X:"); EXPECT_EQ(dir, "\\D\\"); EXPECT_EQ(n, "MTR"); EXPECT_EQ(e, ".DSD");
+    dos::SplitPath("mtr", d, dir, n, e);
+    EXPECT_EQ(d, ""); EXPECT_EQ(dir, ""); EXPECT_EQ(n, "mtr"); EXPECT_EQ(e, "");
+    dos::SplitPath("/a.b/c", d, dir, n, e);
+    EXPECT_EQ(dir, "/a.b/"); EXPECT_EQ(n, "c"); EXPECT_EQ(e, "");
+}
+
+TEST(HostPath, DrivesCaseAndNative) {
+    TempDir t;
+    ::mkdir((t.path + "/Data").c_str(), 0755);
+    Touch(t.path + "/Data/MTR.DSD");
+    ws::LoadProfileText("[drives]\nX=" + t.path + "\n");
+    EXPECT_EQ(dos::HostPath("x:\\data\\mtr.dsd"), t.path + "/Data/MTR.DSD");
+    EXPECT_EQ(dos::HostPath("X:/DATA/new.txt"), t.path + "/Data/new.txt");
+    EXPECT_EQ(dos::HostPath("Q:\\nothing"), "");
+    EXPECT_EQ(dos::HostPath("/usr/bin"), "/usr/bin");
+    EXPECT_TRUE(dos::FileExists("X:\\DATA\\MTR.DSD"));
+    EXPECT_FALSE(dos::FileExists("X:\\DATA\\NONE.DSD"));
+    ::chmod((t.path + "/Data/MTR.DSD").c_str(), 0444);
+    if (::geteuid() != 0) { EXPECT_TRUE(dos::IsReadOnly("X:\\DATA\\MTR.DSD")); }
+    ws::ResetProfile();
+}
+
+TEST(Spawn, ExitCodesAndProgramNames) {
+    TempDir t;
+    std::string prog = t.path + "/child";
+    std::ofstream(prog) << "#!/bin/sh\nexit $#\n";
+    ::chmod(prog.c_str(), 0755);
+    EXPECT_EQ(dos::Spawn(prog, "a \"b c\" d"), 3);
+    EXPECT_EQ(dos::Spawn(t.path + "/CHILD.EXE", ""), 0);
+    EXPECT_EQ(dos::Spawn(t.path + "/missing.exe", ""), -1);
+    EXPECT_EQ(dos::Spawn(prog, std::string(127, 'a')), -1);
+}
+
+TEST(Clock, Settable) {
+    dos::SetClock([] { return std::time_t(1000); });
+    EXPECT_EQ(dos::Now(), 1000);
+    dos::SetClock({});
+    EXPECT_GT(dos::Now(), 1000);
+}
+
+TEST(Interrupts, VersionAndScriptedVector) {
+    ws::LoadProfileText("[dos]\nversion=3.30\n[network]\nipx=1\n");
+    dos::Regs r; r.ax = 0x3000;
+    dos::Int86(0x21, r);
+    EXPECT_EQ(r.al(), 3); EXPECT_EQ(r.ah(), 30);
+    dos::Regs ipx; ipx.ax = 0x7A00;
+    dos::Int86(0x2F, ipx);
+    EXPECT_EQ(ipx.al(), 0xFF);
+    dos::SetVector(0x2F, {0x10, 0x20, [](dos::Regs& x) { x.ax = 0x1234; }});
+    dos::Regs s; s.ax = 0x3500 | 0x2F;
+    dos::Int86(0x21, s);
+    EXPECT_EQ(s.bx, 0x20); EXPECT_EQ(s.es, 0x10);
+    dos::Int86(0x2F, s);
+    EXPECT_EQ(s.ax, 0x1234);
+    dos::ResetVectors();
+    ws::ResetProfile();
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Loading and querying the workstation profile.
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/workstation/workstation.h"
+
+namespace ws {
+namespace {
+
+struct Profile {
+    bool loaded = false;
+    std::string path;
+    std::map<std::string, std::string> values;  // "SECTION\nKEY" -> value
+};
+
+Profile& State() {
+    static Profile p;
+    return p;
+}
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+void Parse(Profile& p, std::istream& in) {
+    std::string line, section;
+    while (std::getline(in, line)) {
+        line = Trimmed(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            auto close = line.find(']');
+            section = Upper(Trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            continue;
+        }
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        p.values[section + "\n" + Upper(Trimmed(line.substr(0, eq)))] = Trimmed(line.substr(eq + 1));
+    }
+}
+
+Profile& Loaded() {
+    Profile& p = State();
+    if (!p.loaded) {
+        p.loaded = true;
+        const char* name = std::getenv("KUV_HOST");
+        if (name && *name) {
+            std::ifstream in(name);
+            if (in) {
+                p.path = name;
+                Parse(p, in);
+            }
+        }
+    }
+    return p;
+}
+
+const std::string* Find(const char* section, const char* key) {
+    Profile& p = Loaded();
+    auto it = p.values.find(Upper(section) + "\n" + Upper(key));
+    return it == p.values.end() ? nullptr : &it->second;
+}
+
+std::string EnsureDir(const std::string& dir, mode_t mode) {
+    // Create every missing component; the last one gets the given mode.
+    for (size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos == dir.size() || dir[pos] == '/') {
+            std::string part = dir.substr(0, pos);
+            if (::mkdir(part.c_str(), pos == dir.size() ? mode : 0755) != 0 && errno != EEXIST) break;
+        }
+    }
+    return dir;
+}
+
+}  // namespace
+
+std::string ProfileString(const char* section, const char* key, const char* def) {
+    const std::string* v = Find(section, key);
+    return v ? *v : std::string(def ? def : "");
+}
+
+long ProfileInt(const char* section, const char* key, long def) {
+    const std::string* v = Find(section, key);
+    if (!v || v->empty()) return def;
+    char* end = nullptr;
+    long n = std::strtol(v->c_str(), &end, 0);
+    return (end && *end == '\0') ? n : def;
+}
+
+bool ProfileHas(const char* section, const char* key) { return Find(section, key) != nullptr; }
+
+std::string ProfilePath() { return Loaded().path; }
+
+void LoadProfileText(const std::string& iniText) {
+    Profile& p = State();
+    p = Profile{};
+    p.loaded = true;
+    p.path = "(text)";
+    std::istringstream in(iniText);
+    Parse(p, in);
+}
+
+void ResetProfile() { State() = Profile{}; }
+
+std::string RuntimeDir() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    std::string dir = (xdg && *xdg == '/') ? std::string(xdg) + "/kuv"
+                                           : "/tmp/kuv-" + std::to_string(::getuid());
+    EnsureDir(dir, 0700);
+    ::chmod(dir.c_str(), 0700);
+    return dir;
+}
+
+std::string DataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string dir;
+    if (xdg && *xdg == '/') {
+        dir = std::string(xdg) + "/kuv";
+    } else {
+        const char* home = std::getenv("HOME");
+        dir = std::string(home && *home ? home : "/tmp") + "/.local/share/kuv";
+    }
+    return EnsureDir(dir, 0755);
+}
+
+void DosVersion(int& major, int& minor) {
+    std::string v = ProfileString("dos", "version", "6.22");
+    major = std::atoi(v.c_str());
+    auto dot = v.find('.');
+    minor = dot == std::string::npos ? 0 : std::atoi(v.c_str() + dot + 1);
+}
+
+}  // namespace ws

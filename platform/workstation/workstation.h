@@ -1,0 +1,39 @@
+#pragma once
+// The workstation profile: what the simulated PC is. An INI file named by
+// KUV_HOST; without it the defaults of a plain PC on no network hold.
+//
+// Sections and keys are compared without regard to case; values are trimmed.
+#include <cstdint>
+#include <string>
+
+#include "platform/dos/regs.h"
+
+namespace ws {
+
+// Value of [section] key in the profile, or def when the profile, section or key is missing.
+std::string ProfileString(const char* section, const char* key, const char* def = "");
+long ProfileInt(const char* section, const char* key, long def);
+bool ProfileHas(const char* section, const char* key);
+
+// Path of the profile file in use ("" when none).
+std::string ProfilePath();
+// Tests: use this text as the profile (replaces KUV_HOST until ResetProfile).
+void LoadProfileText(const std::string& iniText);
+// Forget the loaded profile; the next lookup reads KUV_HOST again.
+void ResetProfile();
+
+// Runtime state directory ($XDG_RUNTIME_DIR/kuv, else /tmp/kuv-<uid>), created with mode 0700.
+std::string RuntimeDir();
+// Per-user data directory ($XDG_DATA_HOME/kuv, else ~/.local/share/kuv), created on demand.
+std::string DataDir();
+
+// DOS version the profile gives ([dos] version, "6.22" by default).
+void DosVersion(int& major, int& minor);
+
+// The workstation's answer to a software interrupt that the profile describes.
+// Returns true when the profile answers it; false leaves the registers as they were.
+bool DefaultInterrupt(uint8_t intno, dos::Regs& r);
+// The workstation's answer to a read of an I/O port.
+uint8_t DefaultInPort(uint16_t port);
+
+}  // namespace ws
