@@ -1,0 +1,3 @@
+#pragma once
+// The dataset access library: options, dataset file names, the record-manager
+// call and loader, and the file layer.

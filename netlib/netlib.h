@@ -1,0 +1,3 @@
+#pragma once
+// The system and network library: configuration files, the master environment,
+// string helpers, the network layer and its back-ends.
