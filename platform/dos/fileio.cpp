@@ -1,0 +1,79 @@
+// DOS file handles over host file descriptors.
+#include "platform/dos/fileio.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/dos.h"
+
+namespace dos {
+
+void PackDateTime(std::time_t t, uint16_t& dosTime, uint16_t& dosDate) {
+    std::tm tm = LocalTime(t);
+    int year = tm.tm_year + 1900;
+    if (year < 1980) {
+        dosTime = 0;
+        dosDate = uint16_t((1 << 5) | 1);  // 1 January 1980
+        return;
+    }
+    if (year > 2107) {
+        dosTime = uint16_t((23 << 11) | (59 << 5) | 29);
+        dosDate = uint16_t((127 << 9) | (12 << 5) | 31);
+        return;
+    }
+    dosTime = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    dosDate = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+bool FindFirst(const std::string& dosPath, FindData& out) {
+    std::string host = HostPath(dosPath);
+    struct stat st;
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : uint32_t(st.st_size);
+    PackDateTime(st.st_mtime, out.time, out.date);
+    auto slash = host.find_last_of('/');
+    out.name = slash == std::string::npos ? host : host.substr(slash + 1);
+    return true;
+}
+
+int OpenRead(const std::string& dosPath) {
+    std::string host = HostPath(dosPath);
+    if (host.empty()) return -1;
+    int fd;
+    do fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int Read(int handle, void* buffer, unsigned n) {
+    ssize_t got;
+    do got = ::read(handle, buffer, n);
+    while (got < 0 && errno == EINTR);
+    return got < 0 ? -1 : int(got);
+}
+
+long SeekEnd(int handle) {
+    off_t end = ::lseek(handle, 0, SEEK_END);
+    return end < 0 ? -1 : long(end);
+}
+
+bool GetFileDateTime(int handle, uint16_t& dosTime, uint16_t& dosDate) {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return false;
+    PackDateTime(st.st_mtime, dosTime, dosDate);
+    return true;
+}
+
+void Close(int handle) {
+    if (handle >= 0) ::close(handle);
+}
+
+}  // namespace dos

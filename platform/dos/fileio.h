@@ -1,0 +1,35 @@
+#pragma once
+// DOS file handles and directory entries: open for reading, read, seek, the
+// file's DOS date and time, close, and the find-first lookup of one entry.
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace dos {
+
+// DOS packing: time bits 0-4 seconds/2, 5-10 minutes, 11-15 hours;
+// date bits 0-4 day, 5-8 month, 9-15 years since 1980. Times outside
+// 1980-2107 are clamped to the nearest date DOS can hold.
+void PackDateTime(std::time_t t, uint16_t& dosTime, uint16_t& dosDate);
+
+// One directory entry, as find-first with normal attributes reports it.
+struct FindData {
+    uint32_t size = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    std::string name;  // the entry's own name
+};
+// The entry of a regular file (no directories); false when there is none.
+bool FindFirst(const std::string& dosPath, FindData& out);
+
+// Opens a file for reading in binary mode; -1 when it cannot be opened.
+int OpenRead(const std::string& dosPath);
+// Reads up to n bytes; the count read, 0 at the end of the file, -1 on an error.
+int Read(int handle, void* buffer, unsigned n);
+// Moves to the end of the file; its length, or -1.
+long SeekEnd(int handle);
+// The file's DOS date and time; false on an error.
+bool GetFileDateTime(int handle, uint16_t& dosTime, uint16_t& dosDate);
+void Close(int handle);
+
+}  // namespace dos
