@@ -62,12 +62,18 @@ struct SpawnOptions {
 // when it could not be started. No shell is involved; the child gets the tail
 // split by SplitCommandTail.
 int Spawn(const std::string& program, const std::string& tail, const SpawnOptions& opts = {});
+// Runs a program as the C runtime's spawnv does: the command tail is argv[1] ..
+// argv[argc-1] joined by single blanks (a null entry ends the vector early);
+// argv[0] is not passed on, the child's argument 0 is its own path. The child
+// gets this process's environment. Returns what Spawn returns.
+int SpawnV(const std::string& program, int argc, const char* const* argv, const SpawnOptions& opts = {});
 // Splits a command tail into arguments by the DOS C runtime's rules: blanks and
 // tabs separate; a double quote starts or ends a quoted part; 2n backslashes
 // before a quote give n backslashes (and the quote acts), 2n+1 give n and a
 // literal quote; other backslashes are literal.
 std::vector<std::string> SplitCommandTail(const std::string& tail);
-// Full path of the running program as it was started (argument 0 made absolute).
+// Full path of the running program as it was started (argument 0 made absolute;
+// a bare name is looked for along the host PATH as the shell found it).
 std::string OwnProgramPath(const char* argv0);
 
 // ---- Clock --------------------------------------------------------------------

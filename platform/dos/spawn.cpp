@@ -133,10 +133,38 @@ int Spawn(const std::string& program, const std::string& tail, const SpawnOption
     return -1;
 }
 
+int SpawnV(const std::string& program, int argc, const char* const* argv, const SpawnOptions& opts) {
+    std::string tail;
+    for (int i = 1; i < argc && argv && argv[i]; ++i) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+        if (tail.size() > 126) return -1;
+    }
+    return Spawn(program, tail, opts);
+}
+
 std::string OwnProgramPath(const char* argv0) {
     std::string p = argv0 ? argv0 : "";
     if (p.find('/') == std::string::npos) {
-        // Started through PATH: the kernel knows the file.
+        // Started through PATH: the first entry that holds the name is the one
+        // the shell ran (a link keeps the name it was started under).
+        if (!p.empty()) {
+            char cwd[PATH_MAX];
+            std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+            std::string path = ProcessEnv("PATH");
+            size_t b = 0;
+            while (b <= path.size()) {
+                size_t e = path.find(':', b);
+                if (e == std::string::npos) e = path.size();
+                std::string dir = path.substr(b, e - b);
+                b = e + 1;
+                if (dir.empty()) dir = here;  // an empty entry is the current directory
+                else if (dir[0] != '/') dir = here + "/" + dir;
+                std::string cand = dir + (dir.back() == '/' ? "" : "/") + p;
+                if (IsExecutableFile(cand)) return cand;
+            }
+        }
+        // Otherwise the kernel knows the file.
         char buf[PATH_MAX];
         ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
         if (n > 0) return std::string(buf, size_t(n));
