@@ -143,4 +143,6 @@ void DosVersion(int& major, int& minor) {
     minor = dot == std::string::npos ? 0 : std::atoi(v.c_str() + dot + 1);
 }
 
+std::string WindowsDirectory() { return ProfileString("windows", "directory", "C:\\WINDOWS"); }
+
 }  // namespace ws

@@ -30,6 +30,9 @@ std::string DataDir();
 // DOS version the profile gives ([dos] version, "6.22" by default).
 void DosVersion(int& major, int& minor);
 
+// The Windows directory, a DOS path ([windows] directory, C:\WINDOWS by default).
+std::string WindowsDirectory();
+
 // The workstation's answer to a software interrupt that the profile describes.
 // Returns true when the profile answers it; false leaves the registers as they were.
 bool DefaultInterrupt(uint8_t intno, dos::Regs& r);

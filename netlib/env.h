@@ -1,0 +1,38 @@
+#pragma once
+// The command interpreter's master environment, %NAME% expansion, and the
+// string helpers of the library.
+#include <cstddef>
+#include <cstdint>
+
+// Walks the DOS memory arena for the master environment, once per process.
+// 0: known (found now or earlier); -1: not found; -2: the chain of memory
+// control blocks is broken.
+int16_t FindMasterEnvironment();
+// Tests: forget the block found, so the next call walks the arena again.
+void ResetMasterEnvironment();
+
+// Reads one variable (name trimmed, matched without regard to case) into out.
+// 0: found; -1: not set; -2: no master environment. out is emptied first and
+// holds at most size - 1 characters.
+int16_t LookupMasterEnv(const char* name, char* out, int16_t size);
+// As LookupMasterEnv; out is always a terminated text, empty when not found.
+int16_t GetMasterEnvVar(const char* name, char* out, int16_t size);
+
+// Replaces %NAME% references in text by master-environment values, in place.
+// size is the whole buffer. A reference whose replacement would make the text
+// longer than size - 1 (or than 253 characters) stays as written, as do names
+// longer than 81 characters and unset or empty variables.
+void ExpandEnvVars(char* text, size_t size);
+// For callers whose text lives in a 128-byte buffer.
+void ExpandEnvVars(char* text);
+
+// Re-entrant tokenizer. A text starts a new scan (on a private copy kept in
+// *state); nullptr continues it. Empty fields are skipped. Returns nullptr when
+// no token is left. The caller frees *state with std::free when done.
+char* NextToken(const char* text, const char* delimiters, void** state);
+
+// Remove characters of code 32 or less from the end, the start, or both, in
+// place; bytes of 128 and above are kept. Each returns text.
+char* TrimRight(char* text);
+char* TrimLeft(char* text);
+char* Trim(char* text);
