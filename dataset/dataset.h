@@ -1,3 +1,4 @@
 #pragma once
 // The dataset access library: options, dataset file names, the record-manager
 // call and loader, and the file layer.
+#include "dataset/options.h"
