@@ -34,6 +34,9 @@ std::string MergePath(const std::string& drive, const std::string& dir, const st
 bool FileExists(const std::string& dosPath);        // a regular file or a directory
 bool IsReadOnly(const std::string& dosPath);        // exists and cannot be written
 bool IsDirectory(const std::string& dosPath);
+// Opens an existing file for writing, sharing allowed to everyone, and closes it
+// at once: never creates or truncates it. True when the open succeeded.
+bool OpensForWriting(const std::string& dosPath);
 
 // Entries of a PATH value: separated by ';', or by ':' when the value holds no
 // ';' and no drive letter. Empty entries are dropped.
@@ -88,9 +91,11 @@ struct Vector {
     uint16_t segment = 0;
     uint16_t offset = 0;
     Handler handler;   // empty: the interrupt returns at once, registers unchanged
+    uint8_t before[4] = {};  // the four code bytes just before the handler's entry
 };
 // Calls the handler the vector holds. Unset vectors answer from the workstation
-// profile (ws::DefaultInterrupt) and DOS's own services (interrupt 21h).
+// profile (ws::DefaultInterrupt) and DOS's own services (interrupt 21h); their
+// contents are the profile's (ws::DefaultVector).
 void Int86(uint8_t intno, Regs& r);
 Vector GetVector(uint8_t intno);
 void SetVector(uint8_t intno, Vector v);

@@ -24,7 +24,8 @@ bool IsReadOnly(const std::string& dosPath) {
     std::string host = HostPath(dosPath);
     struct stat st;
     if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
-    return ::access(host.c_str(), W_OK) != 0;
+    // No write bit is DOS's read-only attribute, also for a user whom access() lets write.
+    return ::access(host.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
 }
 
 std::vector<std::string> SplitPathList(const std::string& value) {

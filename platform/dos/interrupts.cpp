@@ -40,6 +40,7 @@ void Dos21(Regs& r) {
     }
     if (ArenaInt21(r)) return;
     if (RedirectorInt21(r)) return;
+    if (ws::DefaultInterrupt(0x21, r)) return;  // devices the profile loads
     r.carry = true;
     r.ax = 1;  // invalid function
 }
@@ -49,7 +50,9 @@ void Dos21(Regs& r) {
 Vector GetVector(uint8_t intno) {
     Table& t = T();
     if (t.set[intno]) return t.vectors[intno];
-    return Vector{};
+    Vector v;
+    ws::DefaultVector(intno, v.segment, v.offset, v.before);
+    return v;
 }
 
 void SetVector(uint8_t intno, Vector v) {

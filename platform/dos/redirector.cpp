@@ -1,10 +1,327 @@
-// Drive redirections (interrupt 21h, 5F02h/5F03h/5F04h). None yet.
+// Drive redirections (interrupt 21h, 5F02h/5F03h/5F04h) and the current
+// directory of each drive (3Bh).
+//
+// The state lives in the runtime directory, in the file "redirections", so a
+// mapping made by one program is seen by the next. One line per entry:
+//   R <type> <device> <network name>     a redirection (type 3 printer, 4 disk)
+//   D <drive letter> <directory>         a drive's current directory
+// fields separated by tabs. Changes are made under a lock and written by rename.
+//
+// A disk redirection's network name \\SERVER\SHARE\... resolves to a host
+// directory through the profile's [shares] section: key SERVER\SHARE (or
+// SERVER/SHARE), value the host directory of that share; the components after
+// the share are matched below it without regard to case.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos/dos.h"
 #include "platform/dos/internal.h"
+#include "platform/workstation/workstation.h"
 
 namespace dos {
+namespace {
 
-std::string RedirectedDriveRoot(char) { return ""; }
-std::string DriveCurrentDir(char) { return ""; }
-bool RedirectorInt21(Regs&) { return false; }
+constexpr uint16_t kErrInvalidFunction = 1;
+constexpr uint16_t kErrPathNotFound = 3;
+constexpr uint16_t kErrInvalidDrive = 15;
+constexpr uint16_t kErrNoMoreFiles = 18;
+constexpr uint16_t kErrNetNameNotFound = 67;
+constexpr uint16_t kErrAlreadyAssigned = 85;
+
+constexpr size_t kLocalSize = 16;    // local name buffer of 5F02h
+constexpr size_t kNetworkSize = 128; // network name buffer of 5F02h
+
+struct Redirection {
+    int type = 4;
+    std::string device;   // "G:" or "LPT1", upper case
+    std::string network;  // "\\SERVER\SHARE\DIR" as given
+};
+
+struct State {
+    std::vector<Redirection> redirections;
+    std::map<char, std::string> currentDirs;  // below the root, no leading '\'
+};
+
+std::string StatePath() { return ws::RuntimeDir() + "/redirections"; }
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> Components(const std::string& text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSep(text[i])) ++i;
+        size_t j = i;
+        while (j < text.size() && !IsSep(text[j])) ++j;
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+State Parse(std::istream& in) {
+    State s;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string field;
+        while (std::getline(ss, field, '\t')) f.push_back(field);
+        if (f.size() == 4 && f[0] == "R") {
+            s.redirections.push_back({std::atoi(f[1].c_str()), f[2], f[3]});
+        } else if (f.size() == 3 && f[0] == "D" && f[1].size() == 1) {
+            s.currentDirs[f[1][0]] = f[2];
+        }
+    }
+    return s;
+}
+
+// The last state read, kept while the file stays the same one.
+struct Cache {
+    std::string path;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    off_t size = -1;
+    State state;
+};
+
+State Load() {
+    static Cache cache;
+    std::string path = StatePath();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return State{};
+    if (cache.path == path && cache.ino == st.st_ino && cache.size == st.st_size &&
+        cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        return cache.state;
+    std::ifstream in(path);
+    State s = Parse(in);
+    cache.path = path;
+    cache.ino = st.st_ino;
+    cache.size = st.st_size;
+    cache.mtime = st.st_mtim;
+    cache.state = s;
+    return s;
+}
+
+bool Save(const State& s) {
+    std::string path = StatePath();
+    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        if (!out) return false;
+        for (const Redirection& r : s.redirections)
+            out << "R\t" << r.type << '\t' << r.device << '\t' << r.network << '\n';
+        for (const auto& [drive, dir] : s.currentDirs) out << "D\t" << drive << '\t' << dir << '\n';
+        if (!out.flush()) return false;
+    }
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// Runs change on the current state under the lock and saves it when it answers 0.
+// Returns the DOS error code (0 for success).
+template <class F>
+uint16_t Update(F change) {
+    std::string lockPath = ws::RuntimeDir() + "/redirections.lock";
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+    State s = Load();
+    uint16_t err = change(s);
+    if (err == 0 && !Save(s)) err = kErrPathNotFound;
+    if (fd >= 0) ::close(fd);
+    return err;
+}
+
+const Redirection* Find(const State& s, const std::string& device) {
+    for (const Redirection& r : s.redirections)
+        if (r.device == device) return &r;
+    return nullptr;
+}
+
+// Host directory of a network name \\SERVER\SHARE\..., "" when its share is unknown
+// or a directory below it does not exist (missing components are kept when
+// mustExist is false).
+std::string ResolveNetwork(const std::string& network, bool mustExist) {
+    if (network.size() < 2 || !IsSep(network[0]) || !IsSep(network[1])) return "";
+    std::vector<std::string> parts = Components(network);
+    if (parts.size() < 2) return "";
+    std::string root = ws::ProfileString("shares", (parts[0] + "\\" + parts[1]).c_str(), "");
+    if (root.empty()) root = ws::ProfileString("shares", (parts[0] + "/" + parts[1]).c_str(), "");
+    if (root.empty()) return "";
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    struct stat st;
+    if (mustExist && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return "";
+    for (size_t i = 2; i < parts.size(); ++i) {
+        std::string next = root + "/" + parts[i];
+        if (::stat(next.c_str(), &st) != 0) {
+            std::string m = MatchEntry(root, parts[i]);
+            if (!m.empty()) next = root + "/" + m;
+        }
+        if (mustExist && (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return "";
+        root = next;
+    }
+    return root;
+}
+
+// "X:" for a disk, "LPTn" for a printer, upper-cased; "" when the name is neither.
+std::string DeviceName(const char* text, int type) {
+    if (!text) return "";
+    std::string d = Upper(text);
+    if (type == 4) {
+        if (d.size() == 2 && d[1] == ':' && d[0] >= 'A' && d[0] <= 'Z') return d;
+        return "";
+    }
+    if (d.size() == 4 && d.compare(0, 3, "LPT") == 0 && d[3] >= '1' && d[3] <= '9') return d;
+    return "";
+}
+
+bool IsLocalDrive(char letter) {
+    char key[2] = {letter, 0};
+    return letter == 'C' || !ws::ProfileString("drives", key, "").empty();
+}
+
+void Fail(Regs& r, uint16_t err) {
+    r.ax = err;
+    r.carry = true;
+}
+
+void GetEntry(Regs& r) {
+    State s = Load();
+    if (r.bx >= s.redirections.size()) return Fail(r, kErrNoMoreFiles);
+    const Redirection& e = s.redirections[r.bx];
+    if (r.ptr) std::snprintf(static_cast<char*>(r.ptr), kLocalSize, "%s", e.device.c_str());
+    if (r.ptr2) std::snprintf(static_cast<char*>(r.ptr2), kNetworkSize, "%s", e.network.c_str());
+    r.setBh(0);  // valid
+    r.setBl(uint8_t(e.type));
+    r.cx = 0;
+    r.carry = false;
+}
+
+void Redirect(Regs& r) {
+    int type = r.bl();
+    if (type != 3 && type != 4) return Fail(r, kErrInvalidFunction);
+    std::string device = DeviceName(static_cast<const char*>(r.ptr), type);
+    if (device.empty()) return Fail(r, kErrInvalidDrive);
+    // The network name; the password that follows it is not used.
+    std::string network = r.ptr2 ? static_cast<const char*>(r.ptr2) : "";
+    std::vector<std::string> parts = Components(network);
+    bool wellFormed = network.size() > 2 && IsSep(network[0]) && IsSep(network[1]) && !IsSep(network[2]) &&
+                      parts.size() >= 2;
+    if (!wellFormed) return Fail(r, kErrNetNameNotFound);
+    if (type == 4) {
+        if (IsLocalDrive(device[0])) return Fail(r, kErrAlreadyAssigned);
+        if (ResolveNetwork("\\\\" + parts[0] + "\\" + parts[1], true).empty())
+            return Fail(r, kErrNetNameNotFound);
+        if (ResolveNetwork(network, true).empty()) return Fail(r, kErrPathNotFound);
+    }
+    uint16_t err = Update([&](State& s) -> uint16_t {
+        if (Find(s, device)) return kErrAlreadyAssigned;
+        s.redirections.push_back({type, device, network});
+        if (type == 4) s.currentDirs.erase(device[0]);
+        return 0;
+    });
+    if (err) return Fail(r, err);
+    r.carry = false;
+}
+
+void Cancel(Regs& r) {
+    if (!r.ptr) return Fail(r, kErrInvalidDrive);
+    std::string device = Upper(static_cast<const char*>(r.ptr));
+    uint16_t err = Update([&](State& s) -> uint16_t {
+        for (auto it = s.redirections.begin(); it != s.redirections.end(); ++it) {
+            if (it->device != device) continue;
+            if (it->type == 4) s.currentDirs.erase(device[0]);
+            s.redirections.erase(it);
+            return 0;
+        }
+        return kErrInvalidDrive;
+    });
+    if (err) return Fail(r, err);
+    r.carry = false;
+}
+
+void ChangeDir(Regs& r) {
+    if (!r.ptr) return Fail(r, kErrPathNotFound);
+    std::string path = static_cast<const char*>(r.ptr);
+    if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) {
+        // The current drive: the process's own directory.
+        std::string host = HostPath(path);
+        if (host.empty() || ::chdir(host.c_str()) != 0) return Fail(r, kErrPathNotFound);
+        r.carry = false;
+        return;
+    }
+    char letter = char(std::toupper(static_cast<unsigned char>(path[0])));
+    if (DriveRoot(letter).empty()) return Fail(r, kErrInvalidDrive);
+    std::string rest = path.substr(2);
+    std::vector<std::string> dirs;
+    if (rest.empty() || !IsSep(rest[0])) dirs = Components(DriveCurrentDir(letter));
+    for (const std::string& c : Components(rest)) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!dirs.empty()) dirs.pop_back();
+            continue;
+        }
+        dirs.push_back(c);
+    }
+    std::string joined;
+    for (const std::string& c : dirs) joined += (joined.empty() ? "" : "\\") + c;
+    if (!IsDirectory(std::string(1, letter) + ":\\" + joined)) return Fail(r, kErrPathNotFound);
+    uint16_t err = Update([&](State& s) -> uint16_t {
+        if (joined.empty()) s.currentDirs.erase(letter);
+        else s.currentDirs[letter] = joined;
+        return 0;
+    });
+    if (err) return Fail(r, err);
+    r.carry = false;
+}
+
+}  // namespace
+
+std::string RedirectedDriveRoot(char upperDrive) {
+    State s = Load();
+    const Redirection* e = Find(s, std::string(1, upperDrive) + ":");
+    if (!e || e->type != 4) return "";
+    return ResolveNetwork(e->network, false);
+}
+
+std::string DriveCurrentDir(char upperDrive) {
+    State s = Load();
+    auto it = s.currentDirs.find(upperDrive);
+    return it == s.currentDirs.end() ? "" : it->second;
+}
+
+bool RedirectorInt21(Regs& r) {
+    if (r.ah() == 0x3B) {
+        ChangeDir(r);
+        return true;
+    }
+    switch (r.ax) {
+    case 0x5F02:
+        GetEntry(r);
+        return true;
+    case 0x5F03:
+        Redirect(r);
+        return true;
+    case 0x5F04:
+        Cancel(r);
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace dos

@@ -9,6 +9,8 @@ struct Regs {
     bool carry = false;
     // Stands in for the far pointer a call passes or returns (DS:DX, DS:SI, ES:BX, ...).
     void* ptr = nullptr;
+    // The second far pointer of calls that take two (ES:DI beside DS:SI).
+    void* ptr2 = nullptr;
 
     uint8_t al() const { return uint8_t(ax & 0xFF); }
     uint8_t ah() const { return uint8_t(ax >> 8); }

@@ -39,4 +39,14 @@ bool DefaultInterrupt(uint8_t intno, dos::Regs& r);
 // The workstation's answer to a read of an I/O port.
 uint8_t DefaultInPort(uint16_t port);
 
+// ---- Hardware and network software ([hardware], [network]) -------------------
+// Contents of an interrupt vector that no program has set: set (segment:offset
+// non-zero) when the profile loads the driver behind it (NetBIOS 5Ch, mouse 33h,
+// EMS 67h, the VINES client's interrupt). before receives the four code bytes
+// just before the handler's entry. Returns false for a vector left at 0:0.
+bool DefaultVector(uint8_t intno, uint16_t& segment, uint16_t& offset, uint8_t before[4]);
+// Loads the processor's FLAGS (EFLAGS) register with value and returns what
+// reads back, as the profile's [hardware] cpu behaves.
+uint32_t LoadFlags(uint32_t value);
+
 }  // namespace ws

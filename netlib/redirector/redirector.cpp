@@ -1,0 +1,146 @@
+// Drive mapping through the DOS redirector (interrupt 21h, 5F02h, 5F03h, 5F04h).
+#include <cstdio>
+#include <cstring>
+
+#include "netlib/env.h"
+#include "netlib/lists.h"
+#include "netlib/redirector/redirector.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr uint16_t kNoMoreEntries = 18;
+
+// Copies at most 16 characters of a device name.
+void CopyDevice(char (&out)[17], const char* device) {
+    size_t n = device ? ::strnlen(device, 16) : 0;
+    if (n) std::memcpy(out, device, n);
+    out[n] = '\0';
+}
+
+bool EqualNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
+        char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+bool IsPrinter(const char* device) {
+    return (device[0] == 'L' || device[0] == 'l') && (device[1] == 'P' || device[1] == 'p') &&
+           (device[2] == 'T' || device[2] == 't');
+}
+
+}  // namespace
+
+namespace redirector {
+
+int16_t GetDriveMapping(const char* device, char* out) {
+    char dev[17];
+    CopyDevice(dev, device);
+    for (uint16_t index = 0;; ++index) {
+        char local[16] = {};
+        char network[128] = {};
+        dos::Regs r;
+        r.ax = 0x5F02;
+        r.bx = index;
+        r.ptr = local;
+        r.ptr2 = network;
+        dos::Int86(0x21, r);
+        if (r.carry) {
+            if (r.ax == kNoMoreEntries && out) out[0] = '\0';
+            return 0;
+        }
+        local[sizeof local - 1] = '\0';
+        network[sizeof network - 1] = '\0';
+        if (!EqualNoCase(local, dev)) continue;
+        // Without its leading backslashes, trimmed, '\' turned into '/'.
+        if (network[0]) network[0] = ' ';
+        if (network[1]) network[1] = ' ';
+        Trim(network);
+        for (char* c = network; *c; ++c)
+            if (*c == '\\') *c = '/';
+        if (out) std::snprintf(out, 128, "%s", network);
+        return 1;
+    }
+}
+
+int16_t MapDrive(const char* device, const char* networkPath, const char* options) {
+    OptionListEntry table[2] = {{"ROOT", 0, 0, nullptr}, {"", 0, 0, nullptr}};
+    ParseOptionList(options, table);
+    bool root = table[0].seen != 0;
+
+    char dev[17];
+    CopyDevice(dev, device);
+    // "\\" and at most 126 characters of the path, then the password (empty).
+    char remote[130] = {};
+    std::snprintf(remote, 129, "\\\\%.126s", networkPath ? networkPath : "");
+    Trim(remote);
+    for (char* c = remote; *c; ++c)
+        if (*c == '/') *c = '\\';
+    Trim(remote);
+    size_t len = std::strlen(remote);
+    if (len && remote[len - 1] == ':') remote[--len] = '\0';
+    for (char* c = remote; *c; ++c)
+        if (*c == ':') *c = '\\';
+
+    // Without ROOT the redirection is made to the share; the rest, with its
+    // leading backslash, becomes the drive's current directory.
+    char subdir[130] = {};
+    if (!root) {
+        char* afterServer = std::strchr(remote + 2, '\\');
+        char* afterShare = afterServer ? std::strchr(afterServer + 1, '\\') : nullptr;
+        if (afterShare) {
+            std::snprintf(subdir, sizeof subdir, "%s", afterShare);
+            *afterShare = '\0';
+        }
+    }
+
+    dos::Regs r;
+    r.ax = 0x5F03;
+    r.setBl(IsPrinter(dev) ? 3 : 4);
+    r.cx = 0;
+    r.ptr = dev;
+    r.ptr2 = remote;  // followed by its NUL and the empty password's NUL
+    dos::Int86(0x21, r);
+    if (r.carry) return 0;
+
+    if (subdir[0]) {
+        char path[160];
+        std::snprintf(path, sizeof path, "%s%s", dev, subdir);
+        dos::Regs cd;
+        cd.ax = 0x3B00;
+        cd.ptr = path;
+        dos::Int86(0x21, cd);
+        if (cd.carry) {
+            UnmapDrive(dev);  // no drive left redirected by a mapping that failed
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int16_t UnmapDrive(const char* device) {
+    char dev[17];
+    CopyDevice(dev, device);
+    dos::Regs r;
+    r.ax = 0x5F04;
+    r.ptr = dev;
+    dos::Int86(0x21, r);
+    return r.carry ? 0 : 1;
+}
+
+int16_t ShutdownNetwork() { return 1; }
+
+int16_t Fill(NetOps& ops) {
+    ops.InGroupList = generic::InGroupList;
+    ops.InUserList = generic::InUserList;
+    ops.MapDrive = MapDrive;
+    ops.ShutdownNetwork = ShutdownNetwork;
+    ops.GetDriveMapping = GetDriveMapping;
+    ops.UnmapDrive = UnmapDrive;
+    return 1;
+}
+
+}  // namespace redirector
