@@ -189,6 +189,14 @@ bool DefaultInterrupt(uint8_t intno, dos::Regs& r) {
             if (ProfileInt("network", "ipx", 0)) r.setAl(0xFF);
             return true;
         }
+        // The resident kernel's probe (BX = CX = 0, DS:SI its name): AX = FFFFh
+        // when the profile loads it ([resident] kernel).
+        if (r.ax == 0x5453 && r.bx == 0 && r.cx == 0) {
+            const char* name = static_cast<const char*>(r.ptr);
+            if (ProfileInt("resident", "kernel", 0) && name && std::strcmp(name, "QOTRIMUX") == 0)
+                r.ax = 0xFFFF;
+            return true;
+        }
         return false;
     case 0x33:  // mouse driver reset
         if (r.ax == 0x0000 && Flag("mouse", 1)) {
