@@ -89,14 +89,17 @@ int16_t BuildGroups(const char* user) {
     return 1;
 }
 
-int16_t AppendGroupText(const char* name, const char*, int16_t, void*) {
+// Appends a name to the group text, a comma between names (userData counts them).
+int16_t AppendGroupText(const char* name, const char*, int16_t, void* userData) {
     NetState& s = S();
+    auto* count = static_cast<int*>(userData);
     if (!name) name = "";
     size_t have = std::strlen(s.groupText);
-    size_t add = std::strlen(name) + (have ? 1 : 0);
+    size_t add = std::strlen(name) + (*count ? 1 : 0);
     if (have + add > kNetGroupTextMax) return 0;
-    if (have) s.groupText[have++] = ',';
+    if (*count) s.groupText[have++] = ',';
     std::memcpy(s.groupText + have, name, std::strlen(name) + 1);
+    ++*count;
     return 1;
 }
 
@@ -266,7 +269,8 @@ const char* NetGetUserGroups() {
     if (!s.groupText[0]) {
         char user[kNetIdentitySize];
         CopyBounded(user, sizeof user, NetGetUserId());
-        NetEnumUserGroups(user, AppendGroupText, nullptr);
+        int count = 0;
+        NetEnumUserGroups(user, AppendGroupText, &count);
     }
     return s.groupText;
 }
