@@ -91,31 +91,11 @@ State Parse(std::istream& in) {
     return s;
 }
 
-// The last state read, kept while the file stays the same one.
-struct Cache {
-    std::string path;
-    ino_t ino = 0;
-    struct timespec mtime {};
-    off_t size = -1;
-    State state;
-};
-
+// Read afresh at every use: another program may have changed it.
 State Load() {
-    static Cache cache;
-    std::string path = StatePath();
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return State{};
-    if (cache.path == path && cache.ino == st.st_ino && cache.size == st.st_size &&
-        cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
-        return cache.state;
-    std::ifstream in(path);
-    State s = Parse(in);
-    cache.path = path;
-    cache.ino = st.st_ino;
-    cache.size = st.st_size;
-    cache.mtime = st.st_mtim;
-    cache.state = s;
-    return s;
+    std::ifstream in(StatePath());
+    if (!in) return State{};
+    return Parse(in);
 }
 
 bool Save(const State& s) {
