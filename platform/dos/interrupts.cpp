@@ -12,6 +12,7 @@ struct Table {
     std::array<Vector, 256> vectors;
     std::array<bool, 256> set{};
     std::function<uint8_t(uint16_t)> ports;
+    ResidentRecordManager recmgr;
 };
 
 Table& T() {
@@ -30,6 +31,13 @@ void Dos21(Regs& r) {
         return;
     }
     case 0x35: {  // get vector: ES:BX
+        Table& t = T();
+        if (r.al() == 0x7B && !t.set[0x7B] && t.recmgr.present) {
+            bool loaded = t.recmgr.present();
+            r.es = loaded ? 0x1000 : 0;
+            r.bx = loaded ? 0x33 : 0;
+            return;
+        }
         Vector v = GetVector(r.al());
         r.es = v.segment;
         r.bx = v.offset;
@@ -77,6 +85,10 @@ void Int86(uint8_t intno, Regs& r) {
         Dos21(r);
         return;
     }
+    if (intno == 0x7B && t.recmgr.serve) {
+        t.recmgr.serve(r);
+        return;
+    }
     ws::DefaultInterrupt(intno, r);
 }
 
@@ -84,6 +96,8 @@ uint8_t InPort(uint16_t port) {
     Table& t = T();
     return t.ports ? t.ports(port) : ws::DefaultInPort(port);
 }
+
+void SetResidentRecordManager(const ResidentRecordManager& rm) { T().recmgr = rm; }
 
 void SetPortScript(std::function<uint8_t(uint16_t)> fn) { T().ports = std::move(fn); }
 

@@ -1,0 +1,182 @@
+// The record-manager call over the server's socket.
+#include "platform/recmgr/client.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/internal.h"
+#include "platform/recmgr/protocol.h"
+#include "platform/recmgr/request.h"
+#include "platform/workstation/workstation.h"
+#include "platform/recmgr/status.h"
+
+namespace recmgr {
+namespace {
+
+struct Link {
+    std::mutex mutex;
+    int fd = -1;
+    uint8_t buffer[kMaxReply];
+};
+
+Link g_link;
+
+void ForgetInChild() {
+    // A child of fork() must not talk on its parent's session.
+    if (g_link.fd >= 0) ::close(g_link.fd);
+    g_link.fd = -1;
+}
+
+void Close(Link& l) {
+    if (l.fd >= 0) ::close(l.fd);
+    l.fd = -1;
+}
+
+bool Connect(Link& l) {
+    if (l.fd >= 0) return true;
+    static std::once_flag atfork;
+    std::call_once(atfork, [] { pthread_atfork(nullptr, nullptr, ForgetInChild); });
+    std::string path = SocketPath();
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    while (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return false;
+    }
+    l.fd = fd;
+    return true;
+}
+
+bool SendAll(int fd, iovec* iov, int count) {
+    while (count > 0) {
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = size_t(count);
+        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        size_t left = size_t(n);
+        while (count > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + left;
+            iov->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// Reads until `have` holds at least `want` bytes.
+bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want) {
+    while (have < want) {
+        ssize_t n = ::recv(fd, buf + have, cap - have, 0);
+        if (n > 0) {
+            have += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+    return true;
+}
+
+bool Present() { return Answers(); }
+
+}  // namespace
+
+std::string SocketPath() { return ws::RuntimeDir() + "/btrieve.sock"; }
+
+int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t* dataLength, void* keyBuffer,
+             int8_t keyNumber, uint8_t keyLength) {
+    std::lock_guard<std::mutex> guard(g_link.mutex);
+    Link& l = g_link;
+    Outgoing o;
+    int early = PrepareCall(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber, keyLength, o);
+    if (early >= 0) return int16_t(early);
+    if (!Connect(l)) return kNotLoaded;
+    RequestHeader& h = o.header;
+    iovec iov[4];
+    int n = 0;
+    iov[n++] = {&h, sizeof h};
+    if (h.flags & kFramePosition) iov[n++] = {const_cast<void*>(o.position), kPositionBlockSize};
+    if (o.keyCount) iov[n++] = {const_cast<void*>(o.key), o.keyCount};
+    if (o.dataCount) iov[n++] = {const_cast<void*>(o.data), o.dataCount};
+    if (!SendAll(l.fd, iov, n)) {
+        Close(l);
+        return kNotLoaded;
+    }
+
+    size_t have = 0;
+    if (!ReadAtLeast(l.fd, l.buffer, sizeof l.buffer, have, sizeof(ReplyHeader))) {
+        Close(l);
+        return kNotLoaded;
+    }
+    ReplyHeader r;
+    std::memcpy(&r, l.buffer, sizeof r);
+    const size_t posBytes = (r.flags & kFramePosition) ? kPositionBlockSize : 0;
+    const size_t total = sizeof r + posBytes + r.keyBytes + r.dataBytes;
+    if (r.magic != kReplyMagic || r.dataBytes > h.dataLength || total > sizeof l.buffer ||
+        !ReadAtLeast(l.fd, l.buffer, sizeof l.buffer, have, total) || have != total) {
+        Close(l);
+        return kNotLoaded;
+    }
+    const uint8_t* p = l.buffer + sizeof r;
+    if (posBytes) {
+        if (positionBlock) std::memcpy(positionBlock, p, kPositionBlockSize);
+        p += posBytes;
+    }
+    if (r.keyBytes && keyBuffer) std::memcpy(keyBuffer, p, r.keyBytes);
+    p += r.keyBytes;
+    if (r.dataBytes) std::memcpy(dataBuffer, p, r.dataBytes);
+    if (dataLength) *dataLength = r.dataLength;
+    // Operation 25 ended the session; the server closes its side.
+    if (DecodeOp(operation).valid && DecodeOp(operation).base == kOpStop) Close(l);
+    return r.status;
+}
+
+bool Answers() {
+    std::lock_guard<std::mutex> guard(g_link.mutex);
+    return Connect(g_link);
+}
+
+void Disconnect() {
+    std::lock_guard<std::mutex> guard(g_link.mutex);
+    Close(g_link);
+}
+
+void ServeInterrupt(dos::Regs& r) {
+    auto* pb = static_cast<ParamBlock*>(r.ptr);
+    if (!pb) return;
+    int16_t status = kInvalidOperation;
+    if (pb->interfaceId == kInterfaceId)
+        status = Call(pb->operation, pb->position, pb->data, &pb->dataLength, pb->key, pb->keyNumber, pb->keyLength);
+    if (pb->status) *pb->status = status;
+}
+
+void InstallInterrupt() {
+    dos::ResidentRecordManager rm;
+    rm.present = &Present;
+    rm.serve = &ServeInterrupt;
+    dos::SetResidentRecordManager(rm);
+}
+
+}  // namespace recmgr

@@ -1,0 +1,280 @@
+// kuvdb: the administration tool of the dataset files, through the running
+// record manager.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dataset/naming.h"
+#include "platform/recmgr/catalogue.h"
+#include "platform/recmgr/client.h"
+#include "platform/recmgr/protocol.h"
+#include "platform/recmgr/status.h"
+
+namespace {
+
+using namespace recmgr;
+
+constexpr int kFailed = 1;    // the record manager refused, or is not there
+constexpr int kBadInput = 2;  // the command line or the input is wrong
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: kuvdb create DATASET.DSD [NUMBER...]\n"
+                 "       kuvdb create DATASET.DSD NUMBER --record LENGTH [--page SIZE] [--file-flags N]\n"
+                 "                    [--key SEGMENT[+SEGMENT...]]...\n"
+                 "       kuvdb create DATASET.DSD NUMBER --spec HEX\n"
+                 "       kuvdb dump DATASET.DSD NUMBER [--hex]\n"
+                 "       kuvdb insert DATASET.DSD NUMBER [--hex]   (records on standard input)\n"
+                 "       kuvdb stop\n"
+                 "a SEGMENT is POSITION:LENGTH[:TYPE[:FLAGS]]: position from 1, TYPE string, integer,\n"
+                 "zstring, unsigned or autoinc, FLAGS d (duplicates), m (modifiable), r (descending)\n");
+}
+
+int Bad(const std::string& text) {
+    std::fprintf(stderr, "kuvdb: %s\n", text.c_str());
+    return kBadInput;
+}
+
+int Refused(const std::string& what, int16_t status) {
+    if (status == kNotLoaded)
+        std::fprintf(stderr, "kuvdb: %s: the record manager does not answer (start btrieve)\n", what.c_str());
+    else
+        std::fprintf(stderr, "kuvdb: %s: status %d (%s)\n", what.c_str(), status, StatusText(status));
+    return kFailed;
+}
+
+bool ParseNumber(const std::string& text, long lo, long hi, long& out) {
+    if (text.empty() || text.size() > 9) return false;
+    size_t i = 0;
+    if (text[0] == '-') i = 1;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    out = std::stol(text);
+    return out >= lo && out <= hi;
+}
+
+bool FileName(const std::string& dataset, long number, std::string& name, std::string& error) {
+    char out[kDatasetFileNameSize];
+    if (!MakeDatasetFileName(dataset.c_str(), out, "B", int16_t(number))) {
+        error = "no file " + std::to_string(number) + " can be named for \"" + dataset +
+                "\" (base name of at most 6 characters, name of at most 63)";
+        return false;
+    }
+    name = out;
+    return true;
+}
+
+struct OpenFile {
+    uint8_t pos[kPositionBlockSize] = {};
+    bool open = false;
+    uint16_t recordLength = 0;
+    std::string name;
+    ~OpenFile() {
+        if (open) {
+            uint16_t len = 0;
+            Call(kOpClose, pos, nullptr, &len, nullptr, 0);
+        }
+    }
+    int16_t Open(const std::string& file, int8_t mode) {
+        name = file;
+        std::vector<char> key(file.begin(), file.end());
+        key.push_back('\0');
+        uint16_t len = 0;
+        int16_t st = Call(kOpOpen, pos, nullptr, &len, key.data(), mode);
+        if (st != kOk) return st;
+        open = true;
+        uint8_t stat[16 + 16 * 256];
+        len = sizeof stat;
+        uint8_t scratch[256];
+        st = Call(kOpStat, pos, stat, &len, scratch, 0);
+        if (st == kOk) std::memcpy(&recordLength, stat, 2);
+        return st;
+    }
+};
+
+int Create(const std::vector<std::string>& args) {
+    if (args.size() < 1) return Usage(), kBadInput;
+    const std::string dataset = args[0];
+    std::vector<long> numbers;
+    size_t i = 1;
+    for (; i < args.size() && args[i].rfind("--", 0) != 0; ++i) {
+        long n = 0;
+        if (!ParseNumber(args[i], 0, kLargestFileNumber, n)) return Bad("not a file number: \"" + args[i] + "\"");
+        numbers.push_back(n);
+    }
+    // An explicit specification.
+    bool explicitSpec = i < args.size();
+    std::vector<uint8_t> spec;
+    if (explicitSpec) {
+        if (numbers.size() != 1) return Bad("an explicit specification needs exactly one file number");
+        long record = -1, page = 4096, flags = 0;
+        std::vector<KeyDef> keys;
+        bool rawSpec = false;
+        for (; i < args.size(); ++i) {
+            const std::string& opt = args[i];
+            if (i + 1 >= args.size()) return Bad(opt + " needs a value");
+            const std::string& value = args[++i];
+            if (opt == "--record") {
+                if (!ParseNumber(value, 1, 65535, record)) return Bad("record length out of range: " + value);
+            } else if (opt == "--page") {
+                if (!ParseNumber(value, 0, 65535, page)) return Bad("page size out of range: " + value);
+            } else if (opt == "--file-flags") {
+                if (!ParseNumber(value, 0, 65535, flags)) return Bad("file flags out of range: " + value);
+            } else if (opt == "--key") {
+                KeyDef key;
+                std::string error;
+                if (!ParseKeyText(value, key, error)) return Bad(error);
+                keys.push_back(key);
+            } else if (opt == "--spec") {
+                if (!FromHex(value, spec) || spec.empty()) return Bad("--spec needs hex digits");
+                rawSpec = true;
+            } else {
+                return Bad("unknown option " + opt);
+            }
+        }
+        if (rawSpec && (record >= 0 || !keys.empty())) return Bad("--spec stands alone");
+        if (!rawSpec) {
+            if (record < 0) return Bad("an explicit specification needs --record");
+            spec = CreateSpecOf(uint16_t(record), uint16_t(page), uint16_t(flags), keys);
+        }
+        if (spec.size() > 65535) return Bad("specification too long");
+    } else if (numbers.empty()) {
+        for (const FileDef& def : Catalogue()) numbers.push_back(def.number);
+        if (numbers.empty()) return Bad("the catalogue knows no files: give a number and a specification");
+    }
+    for (long n : numbers) {
+        std::string name, error;
+        if (!FileName(dataset, n, name, error)) return Bad(error);
+        std::vector<uint8_t> bytes = spec;
+        if (!explicitSpec) {
+            const FileDef* def = FindCatalogueFile(int16_t(n));
+            if (!def)
+                return Bad("file " + std::to_string(n) + " is not in the catalogue: give --record and --key, or --spec");
+            bytes = CreateSpecOf(def->length, def->pageSize, def->fileFlags, def->keys);
+        }
+        std::vector<char> key(name.begin(), name.end());
+        key.push_back('\0');
+        uint16_t len = uint16_t(bytes.size());
+        int16_t st = Call(kOpCreate, nullptr, bytes.data(), &len, key.data(), 0);
+        if (st != kOk) return Refused("create " + name, st);
+    }
+    return 0;
+}
+
+int Dump(const std::vector<std::string>& args) {
+    bool hex = false;
+    std::vector<std::string> rest;
+    for (const auto& a : args) {
+        if (a == "--hex") hex = true;
+        else if (a.rfind("--", 0) == 0) return Bad("unknown option " + a);
+        else rest.push_back(a);
+    }
+    long n = 0;
+    if (rest.size() != 2) return Usage(), kBadInput;
+    if (!ParseNumber(rest[1], 0, kLargestFileNumber, n)) return Bad("not a file number: \"" + rest[1] + "\"");
+    std::string name, error;
+    if (!FileName(rest[0], n, name, error)) return Bad(error);
+    const FileDef* def = FindCatalogueFile(int16_t(n));
+    if (!hex && !def) return Bad("file " + std::to_string(n) + " has no field names in the catalogue: use --hex");
+    OpenFile f;
+    int16_t st = f.Open(name, -2);
+    if (st != kOk) return Refused("open " + name, st);
+    if (!hex && def->length != f.recordLength)
+        return Bad(name + " has records of " + std::to_string(f.recordLength) + " bytes, the catalogue's " +
+                   std::to_string(def->length) + ": use --hex");
+    std::vector<uint8_t> rec(f.recordLength);
+    uint8_t key[256];
+    for (int16_t op = kOpStepFirst;; op = kOpStepNext) {
+        uint16_t len = f.recordLength;
+        st = Call(op, f.pos, rec.data(), &len, key, 0);
+        if (st == kEndOfFile) break;
+        if (st != kOk) return Refused("read " + name, st);
+        std::string line = hex ? ToHex(rec.data(), rec.size()) : RecordToJson(*def, rec.data());
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
+}
+
+int Insert(const std::vector<std::string>& args) {
+    bool hex = false;
+    std::vector<std::string> rest;
+    for (const auto& a : args) {
+        if (a == "--hex") hex = true;
+        else if (a.rfind("--", 0) == 0) return Bad("unknown option " + a);
+        else rest.push_back(a);
+    }
+    long n = 0;
+    if (rest.size() != 2) return Usage(), kBadInput;
+    if (!ParseNumber(rest[1], 0, kLargestFileNumber, n)) return Bad("not a file number: \"" + rest[1] + "\"");
+    std::string name, error;
+    if (!FileName(rest[0], n, name, error)) return Bad(error);
+    const FileDef* def = FindCatalogueFile(int16_t(n));
+    if (!hex && !def) return Bad("file " + std::to_string(n) + " has no field names in the catalogue: use --hex");
+    OpenFile f;
+    int16_t st = f.Open(name, 0);
+    if (st != kOk) return Refused("open " + name, st);
+    if (!hex && def->length != f.recordLength)
+        return Bad(name + " has records of " + std::to_string(f.recordLength) + " bytes, the catalogue's " +
+                   std::to_string(def->length) + ": use --hex");
+    // Every line is checked before anything is written.
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<size_t> lines;
+    std::string line;
+    for (size_t number = 1; std::getline(std::cin, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        std::vector<uint8_t> rec;
+        if (hex) {
+            if (!FromHex(line, rec) || rec.size() != f.recordLength)
+                return Bad("line " + std::to_string(number) + ": needs " + std::to_string(f.recordLength * 2) +
+                           " hex digits");
+        } else if (!RecordFromJson(*def, line, rec, error)) {
+            return Bad("line " + std::to_string(number) + ": " + error);
+        }
+        records.push_back(std::move(rec));
+        lines.push_back(number);
+    }
+    uint8_t key[256];
+    for (size_t i = 0; i < records.size(); ++i) {
+        uint16_t len = f.recordLength;
+        st = Call(kOpInsert, f.pos, records[i].data(), &len, key, 0);
+        if (st != kOk) return Refused("line " + std::to_string(lines[i]) + ": insert into " + name, st);
+    }
+    return 0;
+}
+
+int Stop() {
+    uint16_t len = 0;
+    int16_t st = Call(kOpStop, nullptr, nullptr, &len, nullptr, 0);
+    if (st != kOk) return Refused("stop", st);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        Usage();
+        return kBadInput;
+    }
+    std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "create") return Create(args);
+    if (command == "dump") return Dump(args);
+    if (command == "insert") return Insert(args);
+    if (command == "stop") {
+        if (!args.empty()) return Bad("stop takes no arguments");
+        return Stop();
+    }
+    if (command == "-h" || command == "--help") {
+        Usage();
+        return 0;
+    }
+    std::fprintf(stderr, "kuvdb: unknown command \"%s\"\n", command.c_str());
+    Usage();
+    return kBadInput;
+}
