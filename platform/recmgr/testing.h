@@ -92,7 +92,17 @@ public:
         std::ifstream in(dir_ + "/run/kuv/btrieve.pid");
         long pid = 0;
         if (!(in >> pid) || pid <= 0) return 0;
-        return ::kill(pid_t(pid), 0) == 0 ? pid_t(pid) : 0;
+        return Alive(pid_t(pid)) ? pid_t(pid) : 0;
+    }
+
+    // Running: neither gone nor a zombie waiting to be reaped.
+    static bool Alive(pid_t pid) {
+        if (::kill(pid, 0) != 0) return false;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        auto close = line.rfind(')');
+        return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
     }
 
     // Sends the signal to the server and waits until it is gone (up to 10 seconds).
@@ -101,8 +111,8 @@ public:
         if (pid == 0) return true;
         ::kill(pid, sig);
         for (int i = 0; i < 1000; ++i) {
-            if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-            Sleep(10);
+            if (!Alive(pid)) return true;
+            Sleep(5);
         }
         return false;
     }

@@ -339,18 +339,16 @@ TEST_F(EngineTest, StatDescribesTheFile) {
     uint16_t len = sizeof stat;
     ASSERT_EQ(a.Raw(kOpStat, c.pos, stat, &len, a.key, 0), kOk);
     ASSERT_EQ(len, 16 + 3 * 16);
-    FileSpecBlock f;
-    std::memcpy(&f, stat, sizeof f);
-    EXPECT_EQ(f.recordLength, 13);
-    EXPECT_EQ(f.pageSize, 4096);
-    EXPECT_EQ(f.keyCount, 3);
-    EXPECT_EQ(f.recordCount, 3u);
-    SegmentBlock s;
-    std::memcpy(&s, stat + 48, sizeof s);
-    EXPECT_EQ(s.position, 9);
-    EXPECT_EQ(s.length, 2);
-    EXPECT_EQ(s.flags, X | kDuplicates);
-    EXPECT_EQ(s.type, kTypeUnsigned);
+    auto u16 = [&](size_t at) { return unsigned(stat[at] | stat[at + 1] << 8); };
+    EXPECT_EQ(u16(0), 13u);    // record length
+    EXPECT_EQ(u16(2), 4096u);  // page size
+    EXPECT_EQ(u16(4), 3u);     // keys
+    EXPECT_EQ(u16(6) | u16(8) << 16, 3u);  // records
+    // The third key's segment.
+    EXPECT_EQ(u16(48), 9u);
+    EXPECT_EQ(u16(50), 2u);
+    EXPECT_EQ(u16(52), unsigned(X | kDuplicates));
+    EXPECT_EQ(stat[58], kTypeUnsigned);
 }
 
 // ---- Locks -----------------------------------------------------------------------------
