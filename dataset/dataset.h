@@ -4,3 +4,5 @@
 #include "dataset/options.h"
 #include "dataset/naming.h"
 #include "dataset/btrv.h"
+#include "dataset/filelayer.h"
+#include "dataset/filepair.h"

@@ -1,0 +1,109 @@
+#pragma once
+// The dataset file layer: opens with the access test and the lock wait,
+// record operations, scans with a callback per record, and the record of the
+// last call for messages.
+#include <cstdint>
+
+// Open mode of files opened for reading and writing: -1 when [btrieve] mode is
+// "server" (any case), 1 otherwise, 0 until the first open reads it.
+extern int16_t DatasetOpenMode;
+
+// A locked open or read is repeated while the whole-second clock shows less
+// than this many seconds since the first attempt.
+constexpr int32_t LockWaitSeconds = 5;
+
+// The record-manager call the layer makes; the record manager of this build
+// unless another is set.
+using BtrvFunction = int16_t (*)(int16_t operation, void* positionBlock, void* dataBuffer,
+                                 uint16_t* dataLength, void* keyBuffer, int8_t keyNumber);
+// Writes the [btrieve] mode setting (NUL-terminated, at most size - 1
+// characters, "" when unset) into out.
+using ModeSourceFunction = void (*)(char* out, int16_t size);
+
+// nullptr restores the default: BTRV, and [btrieve] mode of the kuv.ini found
+// in the current directory or along PATH.
+void SetDatasetCall(BtrvFunction call);
+void SetDatasetModeSource(ModeSourceFunction source);
+// Back to the state at program start: mode not read, last call "open" with 0.
+void ResetDatasetLayer();
+
+// The function a scan calls for each record read into the buffer. 0 stops the
+// scan; a negative result, in the full scans, deletes the record just read;
+// any other value goes on. user is passed through unchanged.
+using RecordCallback = int16_t (*)(void* record, uintptr_t user);
+
+// ---- The record-manager calls ---------------------------------------------------
+// Sets DatasetOpenMode when it is still 0.
+void BTRVReadMode();
+// Open with the lock wait: repeated while the status is 85, for up to
+// LockWaitSeconds. The final status is recorded as an open.
+int16_t BTRVOpenRetry(void* positionBlock, const char* filePath, int16_t openMode);
+// The call, recorded as the last call.
+int16_t BTRVCall(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t* dataLength,
+                 void* keyBuffer, int8_t keyNumber);
+// The operation with a single-record lock (no wait), repeated while the status
+// is 84 or 85, for up to LockWaitSeconds. Not recorded.
+int16_t BTRVLockWait(int16_t operation, void* positionBlock, void* dataBuffer,
+                     uint16_t* dataLength, void* keyBuffer, int8_t keyNumber);
+
+// ---- Files (1 success, 0 failure) ---------------------------------------------------
+int16_t OpenDatasetFileExt(void* positionBlock, const char* datasetPath, int16_t fileNumber,
+                           const char* extension);
+int16_t OpenDatasetFile(void* positionBlock, const char* datasetPath, int16_t fileNumber);
+int16_t OpenDatasetFileAlt(void* positionBlock, const char* datasetPath, int16_t fileNumber);
+int16_t OpenDatasetFileReadOnly(void* positionBlock, const char* datasetPath, int16_t fileNumber,
+                                const char* extension);
+// Deletes any file of that name, then creates it from the create specification.
+// The new file is not left open.
+int16_t CreateDatasetFileExt(const void* fileSpec, uint16_t specLength, const char* datasetPath,
+                             int16_t fileNumber, const char* extension);
+int16_t CreateDatasetFile(const void* fileSpec, uint16_t specLength, const char* datasetPath,
+                          int16_t fileNumber);
+int16_t CloseDatasetFile(void* positionBlock);
+// Deletes the ".B" file from the disk; always 1.
+int16_t DeleteDatasetFile(const char* datasetPath, int16_t fileNumber);
+
+// ---- Records (1 success, 0 failure) ---------------------------------------------------
+// A length is the size of the caller's buffer (for writes, of the record); the
+// caller's value never changes.
+int16_t BTRVInsert(void* positionBlock, void* record, uint16_t length);
+int16_t BTRVUpdate(void* positionBlock, void* record, uint16_t length);
+int16_t BTRVDelete(void* positionBlock);
+int16_t BTRVGetEqual(void* positionBlock, void* key, void* buffer, uint16_t length);
+int16_t BTRVGetLessThan(void* positionBlock, void* key, int8_t keyNumber, void* buffer,
+                        uint16_t length);
+// The buffer must hold at least 4 bytes: the position goes into its start.
+int16_t BTRVGetDirect(void* positionBlock, uint32_t position, void* buffer, uint16_t length);
+// The physical position of the current record (meaningless after a failure:
+// BTRVLastStatus tells).
+uint32_t BTRVGetPosition(void* positionBlock);
+// The number of records of the file, 0 on failure.
+uint32_t BTRVRecordCount(void* positionBlock);
+
+// ---- Scans (1 when the walk ended at the end of the file, 0 on a failure or a stop) --
+int16_t BTRVScan(void* positionBlock, RecordCallback callback, void* buffer, uint16_t length,
+                 int8_t keyNumber, uintptr_t user);
+int16_t BTRVScanLocked(void* positionBlock, RecordCallback callback, void* buffer,
+                       uint16_t length, int8_t keyNumber, uintptr_t user);
+int16_t BTRVScanAll(void* positionBlock, RecordCallback callback, void* buffer, uint16_t length,
+                    uintptr_t user);
+int16_t BTRVScanAllLocked(void* positionBlock, RecordCallback callback, void* buffer,
+                          uint16_t length, uintptr_t user);
+// In physical order, never locked.
+int16_t BTRVStepAll(void* positionBlock, RecordCallback callback, void* buffer, uint16_t length,
+                    uintptr_t user);
+// The records whose key 0 begins with the prefix (at most 255 bytes); nothing
+// is deleted.
+int16_t BTRVScanRange(void* positionBlock, RecordCallback callback, const void* prefix,
+                      uint16_t prefixLength, void* buffer, uint16_t length, uintptr_t user);
+int16_t BTRVScanRangeLocked(void* positionBlock, RecordCallback callback, const void* prefix,
+                            uint16_t prefixLength, void* buffer, uint16_t length, uintptr_t user);
+
+// ---- Messages ----------------------------------------------------------------------
+// The name of an operation code ("unknown" for codes without one).
+const char* BtrieveOpNames(int16_t operation);
+int16_t BTRVLastStatus();
+const char* BTRVLastOpName();
+// Prints "<status> error during <operation> on <text>" and a line end to the
+// standard error stream.
+void ReportBtrieveError(const char* text);
