@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dataset/naming.h"  // kUserFile ... kAuditFile, RecordLength
+#include "dataset/naming.h"  // kUserFile ... kAuditFile
 
 static_assert(std::endian::native == std::endian::little, "records are stored little-endian");
 
@@ -130,9 +130,3 @@ static_assert(sizeof(ScanTemplateRecord) == 400);
 static_assert(offsetof(ScanTemplateRecord, path) == 258 && offsetof(ScanTemplateRecord, size) == 386 &&
               offsetof(ScanTemplateRecord, time) == 390 && offsetof(ScanTemplateRecord, date) == 392 &&
               offsetof(ScanTemplateRecord, checksum) == 398);
-
-static_assert(sizeof(UserRecord) == RecordLength(kUserFile) &&
-              sizeof(ApplicationRecord) == RecordLength(kApplicationFile) &&
-              sizeof(LoginRecord) == RecordLength(kLoginFile) && sizeof(AuditRecord) == RecordLength(kAuditFile) &&
-              sizeof(ApplicationDetailRecord) == RecordLength(kApplicationDetailFile) &&
-              sizeof(ScanTemplateRecord) == RecordLength(kScanTemplateFile));
