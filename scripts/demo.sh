@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The demonstration session that run.sh runs under the launcher kipstarx, with
+# the record manager already started: it makes a fresh dataset, posts events,
+# meters a program run and prints what was recorded.
+# Expects KUV_DEMO_BIN (the built programs), KUV_DEMO_DATASET (a DOS path) and
+# KUV_DEMO_LOG (where the agents' own output goes).
+set -euo pipefail
+bin=${KUV_DEMO_BIN:?}
+ds=${KUV_DEMO_DATASET:?}
+log=${KUV_DEMO_LOG:?}
+
+# Runs an agent as a batch file would: shows the command line, the exit code
+# and what the agent said on its error stream (its banner goes to the log).
+step() {
+  local what=$1; shift
+  local name=$1; shift
+  local code=0 err shown=$name
+  for a in "$@"; do
+    case "$a" in *' '*) shown+=" \"$a\"" ;; *) shown+=" $a" ;; esac
+  done
+  err=$("$bin/$name" "$@" 2>&1 >>"$log") || code=$?
+  printf '  exit %d  %s\n          %s\n' "$code" "$shown" "$what"
+  [ -z "$err" ] || printf '          it says: %s\n' "$err"
+}
+
+# Lines of tab-separated fields, the first a header, as aligned columns.
+columns() {
+  awk -F '\t' '
+    { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) }
+      if (NF > n) n = NF }
+    END { for (r = 1; r <= NR; r++) {
+            line = "    "
+            for (i = 1; i <= n; i++) line = line sprintf(i < n ? "%-" w[i] "s  " : "%s", cell[r, i])
+            print line } }'
+}
+
+# A file of the dataset as a table: kuvdb dump gives one JSON record a line,
+# the jq filter turns each into tab-separated fields.
+table() {
+  local title=$1 file=$2 header=$3 filter=$4 rows
+  rows=$("$bin/kuvdb" dump "$ds" "$file" | jq -r "$filter | @tsv")
+  echo "  $title (file $file)"
+  if [ -z "$rows" ]; then
+    echo "    (no records)"
+  else
+    printf '%s\n%s\n' "$header" "$rows" | columns
+  fi
+}
+
+# Times as the local clock shows them; an end time of 0 is an open event.
+t='localtime | strftime("%H:%M:%S")'
+
+echo "The administrator prepares the dataset with kuvdb:"
+"$bin/kuvdb" create "$ds" 12 13 14 16 17 19 21 >>"$log" 2>&1
+echo "  kuvdb create $ds 12 13 14 16 17 19 21"
+echo '{"applicationId":1,"tag":"EDITOR","freeCopies":3}' | "$bin/kuvdb" insert "$ds" 13 >>"$log" 2>&1
+echo "  kuvdb insert $ds 13      (program 1, tag EDITOR, 3 copies)"
+echo
+echo "A batch file runs the agents:"
+step "posts an open BACKUP event" keldan -t:BACKUP -l:2 "-n:Nightly backup" -u1:C: -u2:full "-d:$ds"
+sleep 2
+step "stamps the end time of the open BACKUP event" keldan -t:BACKUP -l:2 -e "-d:$ds"
+step "posts an open DISKLOW event" keldan -t:DISKLOW -l:5 "-n:Drive C: below 10% free" "-d:$ds"
+step "refuses the level: nothing is written, the batch file goes on" keldan -t:BACKUP -l:12 "-d:$ds"
+step "counts a copy of EDITOR and records it in use" talvor -login -t:EDITOR "-d:$ds"
+echo "          ... EDITOR runs; meanwhile the dataset shows:"
+table "Copies in use" 14 $'user\tprogram\tstation\tsince' \
+  '[.userNumber, .applicationId, .station, (.startTime | '"$t"')]' | sed 's/^/        /'
+table "Metered programs" 13 $'id\ttag\tfree copies\tin use' '[.applicationId, .tag, .freeCopies, .inUse]' |
+  sed 's/^/        /'
+sleep 2
+step "gives the copy back and writes the audit record (1: logout done)" talvor -logout -t:EDITOR "-d:$ds"
+echo
+echo "What the dataset holds now:"
+echo
+table "Events" 21 $'tag\tlevel\tuser\tstation\tserver\tstarted\tended\tnote\tuser 1\tuser 2' \
+  '[.tag, .level, .userId, .station, .server, (.startTime | '"$t"'),
+    (if .endTime == 0 then "open" else (.endTime | '"$t"') end), .note, .user1, .user2]'
+echo
+table "Metered programs" 13 $'id\ttag\tfree copies\tin use' '[.applicationId, .tag, .freeCopies, .inUse]'
+echo
+table "Users" 12 $'number\tuser\tserver\tgroups' '[.userNumber, .userId, .server, .groups]'
+echo
+table "Copies in use" 14 $'user\tprogram\tstation\tsince' \
+  '[.userNumber, .applicationId, .station, (.startTime | '"$t"')]'
+echo
+table "Audit trail" 19 $'user\tprogram\tstation\tstarted\tended\ttype' \
+  '[.userNumber, .applicationId, .station, (.startTime | '"$t"'), (.endTime | '"$t"'),
+    (if .type == 11 then "11 (logout)" else (.type | tostring) end)]'
