@@ -27,7 +27,6 @@ constexpr int16_t kEndOfFile = 9, kRecordLocked = 84, kFileLocked = 85;
 constexpr size_t kKeyBufferSize = 256;
 constexpr size_t kMaxKeyLength = 255;
 constexpr size_t kPositionBlockSize = 128;
-constexpr size_t kFileNameSize = 64;
 constexpr int16_t kModeSize = 32;
 
 void KuvIniMode(char* out, int16_t size) {
@@ -94,7 +93,7 @@ int16_t WalkRange(GetFunction get, void* positionBlock, RecordCallback callback,
     }
 }
 
-// Name of a file of the dataset into out (kFileNameSize bytes); 0 when it cannot be built.
+// Name of a file of the dataset into out (kDatasetFileNameSize bytes); 0 when it cannot be built.
 int16_t FileName(const char* datasetPath, int16_t fileNumber, const char* extension, char* out) {
     if (!datasetPath || !extension) return 0;
     return MakeDatasetFileName(datasetPath, out, extension, fileNumber) == 1 ? 1 : 0;
@@ -102,7 +101,7 @@ int16_t FileName(const char* datasetPath, int16_t fileNumber, const char* extens
 
 int16_t OpenChecked(void* positionBlock, const char* datasetPath, int16_t fileNumber,
                     const char* extension, int16_t accessMode, int16_t openMode) {
-    char name[kFileNameSize] = {};
+    char name[kDatasetFileNameSize] = {};
     if (!FileName(datasetPath, fileNumber, extension, name)) return 0;
     if (NetCheckAccess(name, accessMode) != 1) return 0;
     return BTRVOpenRetry(positionBlock, name, openMode) == 0 ? 1 : 0;
@@ -192,7 +191,7 @@ int16_t OpenDatasetFileReadOnly(void* positionBlock, const char* datasetPath, in
 
 int16_t CreateDatasetFileExt(const void* fileSpec, uint16_t specLength, const char* datasetPath,
                              int16_t fileNumber, const char* extension) {
-    char name[kFileNameSize] = {};
+    char name[kDatasetFileNameSize] = {};
     if (!FileName(datasetPath, fileNumber, extension, name)) return 0;
     if (!fileSpec && specLength) return 0;
     dos::RemoveFile(name);
@@ -217,7 +216,7 @@ int16_t CloseDatasetFile(void* positionBlock) {
 }
 
 int16_t DeleteDatasetFile(const char* datasetPath, int16_t fileNumber) {
-    char name[kFileNameSize] = {};
+    char name[kDatasetFileNameSize] = {};
     if (FileName(datasetPath, fileNumber, "B", name)) dos::RemoveFile(name);
     return 1;
 }

@@ -42,7 +42,8 @@ int16_t BTRVOpenRetry(void* positionBlock, const char* filePath, int16_t openMod
 int16_t BTRVCall(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t* dataLength,
                  void* keyBuffer, int8_t keyNumber);
 // The operation with a single-record lock (no wait), repeated while the status
-// is 84 or 85, for up to LockWaitSeconds. Not recorded.
+// is 84 or 85, for up to LockWaitSeconds; every attempt passes the data length
+// the caller gave. Not recorded.
 int16_t BTRVLockWait(int16_t operation, void* positionBlock, void* dataBuffer,
                      uint16_t* dataLength, void* keyBuffer, int8_t keyNumber);
 

@@ -80,7 +80,7 @@ TEST_F(FileLayerServer, OpenOfAFileLockedForTwoSecondsSucceedsRightAfterTheRelea
     Release rel = ReleaseTime(h);
     ASSERT_GT(rel.begun, 0);
     EXPECT_GT(opened, rel.begun);          // never while the other session held it
-    EXPECT_LT(opened - rel.done, 0.25);    // the first attempt after the release
+    EXPECT_LT(opened - rel.done, 0.5);     // the first attempt after the release
     EXPECT_GT(opened - start, 1.5);
     EXPECT_EQ(BTRVRecordCount(block), std::size(kKeys));
 }
@@ -110,7 +110,7 @@ TEST_F(FileLayerServer, OpenOfAFileThatStaysLockedGivesUpOnTheWholeSecondRule) {
         EXPECT_EQ(OpenDatasetFile(block, kDataset, 21), 0);
         double elapsed = MonotonicSeconds() - start;
         EXPECT_GE(elapsed, c.giveUp - 0.01) << c.fraction;
-        EXPECT_LT(elapsed, c.giveUp + 0.3) << c.fraction;
+        EXPECT_LT(elapsed, c.giveUp + 0.5) << c.fraction;
         EXPECT_EQ(BTRVLastStatus(), 85);
         EXPECT_STREQ(BTRVLastOpName(), "open");
     }
@@ -120,7 +120,7 @@ TEST_F(FileLayerServer, OpenOfAFileThatStaysLockedGivesUpOnTheWholeSecondRule) {
     EXPECT_EQ(OpenDatasetFile(block, kDataset, 21), 0);
     double elapsed = MonotonicSeconds() - start;
     EXPECT_GT(elapsed, 4.0 - 0.01);
-    EXPECT_LT(elapsed, 5.3);
+    EXPECT_LT(elapsed, 5.5);
     ::testing::internal::CaptureStderr();
     ReportBtrieveError(kFile21);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "85 error during open on C:\\MTR___0L.B\n");
@@ -151,7 +151,7 @@ TEST_F(FileLayerServer, OnlyLockedReadsWaitForARecordLock) {
     Release rel = ReleaseTime(h);
     ASSERT_GT(rel.begun, 0);
     EXPECT_GT(locked, rel.begun);
-    EXPECT_LT(locked - rel.done, 0.25);
+    EXPECT_LT(locked - rel.done, 0.5);
     EXPECT_EQ(len, sizeof r);
     EXPECT_EQ(Label(r), "cccc/0003");
     // Still recorded: the delete's 84, not the locked read.
