@@ -2,7 +2,6 @@
 // into the first open event of the same key.
 #include "agents/event/event.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "dataset/btrv.h"
