@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,8 @@ public:
         std::string base = scratch + "/run" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
         outPath_ = base + ".out";
         errPath_ = base + ".err";
-        std::string inPath = base + ".in";
+        inPath_ = base + ".in";
+        const std::string& inPath = inPath_;
         std::ofstream(inPath, std::ios::binary) << input;
 
         std::vector<std::string> envText;
@@ -99,12 +101,13 @@ public:
         r.err = ReadAll(errPath_);
         ::unlink(outPath_.c_str());
         ::unlink(errPath_.c_str());
+        ::unlink(inPath_.c_str());
         return r;
     }
 
 private:
     pid_t pid_ = -1;
-    std::string outPath_, errPath_;
+    std::string outPath_, errPath_, inPath_;
 };
 
 // A record read back, aligned so that tests may bind references to its fields.
@@ -142,7 +145,17 @@ public:
         }
     }
     ~MeterWorld() {
+        // Stop the server and wait until it is gone, so that it writes nothing
+        // into the directory after it is removed.
+        long pid = 0;
+        std::ifstream(root_ + "/run/kuv/btrieve.pid") >> pid;
         Kuvdb({"stop"});
+        for (int sig : {0, SIGTERM, SIGKILL}) {
+            if (pid <= 0) break;
+            if (sig) ::kill(pid_t(pid), sig);
+            for (int i = 0; i < 500 && ::kill(pid_t(pid), 0) == 0; ++i) ::usleep(10000);
+            if (::kill(pid_t(pid), 0) != 0) break;
+        }
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
