@@ -29,6 +29,7 @@
 
 #include "platform/recmgr/filespec.h"
 #include "platform/recmgr/status.h"
+#include "platform/recmgr/walvfs.h"
 
 namespace recmgr {
 namespace {
@@ -38,6 +39,7 @@ constexpr const char* kFormat = "kuv record file 1";
 constexpr size_t kMaxHandlesPerSession = 1024;
 constexpr size_t kMaxGhosts = 65536;
 constexpr int64_t kMaxPosition = 0xFFFFFFFFLL;
+constexpr int kMaxWalPages = 16384;  // 64 MiB of log at most between checkpoints
 
 enum KeyQuery { kQEqual, kQEqualAfter, kQEqualBefore, kQGreater, kQGreaterOrEqual, kQLess,
                 kQLessOrEqual, kQFirst, kQLast, kQCount };
@@ -73,7 +75,21 @@ struct OpenFile {
 
     bool idle = false;
     std::list<OpenFile*>::iterator idleAt;
+    int walPages = 0;  // pages in the write-ahead log not yet copied into the file
+    std::vector<uint8_t> keyScratch;  // the encoded keys of a record being written
 };
+
+// Records the log's size after each commit; a log past the bound is copied back at
+// once, anything smaller waits for the server to be idle (Engine::Checkpoint).
+int WalHook(void* ctx, sqlite3* db, const char*, int pages) {
+    auto* f = static_cast<OpenFile*>(ctx);
+    f->walPages = pages;
+    if (pages >= kMaxWalPages) {
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        f->walPages = 0;
+    }
+    return SQLITE_OK;
+}
 
 struct Handle {
     SessionId session = 0;
@@ -178,6 +194,13 @@ struct Engine::Impl {
         files.erase(f->path);
     }
 
+    // A write's log bytes leave the process before its reply does.
+    int16_t Commit(OpenFile& f) {
+        if (FlushLog(f.db) == SQLITE_OK) return kOk;
+        f.damaged = true;  // the connection believes in bytes the log does not hold
+        return kIoError;
+    }
+
     int16_t SqlStatus(OpenFile& f, int rc) {
         switch (rc & 0xFF) {
         case SQLITE_CONSTRAINT: return kDuplicateKey;
@@ -251,7 +274,8 @@ struct Engine::Impl {
         f->path = path;
         f->dev = st.st_dev;
         f->ino = st.st_ino;
-        int rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 GatheringVfsName());
         auto fail = [&](int16_t s) {
             Finalize(*f);
             sqlite3_close_v2(f->db);
@@ -266,6 +290,7 @@ struct Engine::Impl {
         if (rc != SQLITE_OK) return fail(rc == SQLITE_NOTADB ? kNotRecordManagerFile : kIoError);
         Exec(f->db, "PRAGMA synchronous=NORMAL");
         Exec(f->db, "PRAGMA cache_size=-8192");
+        Exec(f->db, "PRAGMA journal_size_limit=4194304");
         rc = Exec(f->db, "BEGIN EXCLUSIVE; COMMIT");
         if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);  // held by another server
         if (rc != SQLITE_OK) return fail(kIoError);
@@ -285,6 +310,7 @@ struct Engine::Impl {
         if (!ok) return fail(rc == SQLITE_ROW || rc == SQLITE_DONE ? kNotRecordManagerFile : kIoError);
         f->specBytes = SerializeFileSpec(f->spec);
         f->keyQueries.resize(f->spec.keys.size());
+        f->keyScratch.resize(f->spec.keys.size() * kMaxKeyLength);
 
         std::string cols = "id, data", params = "?1, ?2", sets = "data = ?2";
         for (size_t k = 0; k < f->spec.keys.size(); ++k) {
@@ -315,6 +341,7 @@ struct Engine::Impl {
         }
         sqlite3_finalize(count);
         if (rc != SQLITE_ROW) return fail(kIoError);
+        sqlite3_wal_hook(f->db, &WalHook, f.get());
         out = f.get();
         files[path] = std::move(f);
         return kOk;
@@ -591,13 +618,12 @@ struct Engine::Impl {
         return Outcome::kDone;
     }
 
-    void BindKeys(OpenFile& f, sqlite3_stmt* s, const uint8_t* rec, std::vector<std::vector<uint8_t>>& enc) {
-        enc.resize(f.spec.keys.size());
+    void BindKeys(OpenFile& f, sqlite3_stmt* s, const uint8_t* rec) {
         for (size_t k = 0; k < f.spec.keys.size(); ++k) {
             const Key& key = f.spec.keys[k];
-            enc[k].resize(key.length);
-            EncodeRecordKey(key, rec, enc[k].data());
-            sqlite3_bind_blob(s, int(k + 3), enc[k].data(), key.length, SQLITE_STATIC);
+            uint8_t* enc = f.keyScratch.data() + k * kMaxKeyLength;
+            EncodeRecordKey(key, rec, enc);
+            sqlite3_bind_blob(s, int(k + 3), enc, key.length, SQLITE_STATIC);
         }
     }
 
@@ -624,15 +650,15 @@ struct Engine::Impl {
             WriteSigned(&record[seg.offset], seg.length, std::max<int64_t>(last, 0) + 1);
             assigned = true;
         }
-        std::vector<std::vector<uint8_t>> enc;
         {
             StmtReset reset{f.insert};
             sqlite3_bind_int64(f.insert, 1, f.nextId);
             sqlite3_bind_blob(f.insert, 2, record.data(), len, SQLITE_STATIC);
-            BindKeys(f, f.insert, record.data(), enc);
+            BindKeys(f, f.insert, record.data());
             int rc = sqlite3_step(f.insert);
             if (rc != SQLITE_DONE) return Done(rp, SqlStatus(f, rc));
         }
+        if (Commit(f) != kOk) return Done(rp, kIoError);
         const int64_t id = f.nextId++;
         ++f.recordCount;
         pos.where = kOnRecord;
@@ -671,15 +697,15 @@ struct Engine::Impl {
             EncodeRecordKey(key, rq.data, keyB);
             if (std::memcmp(keyA, keyB, key.length) != 0) return Done(rp, kKeyNotModifiable);
         }
-        std::vector<std::vector<uint8_t>> enc;
         {
             StmtReset reset{f.update};
             sqlite3_bind_int64(f.update, 1, pos.record);
             sqlite3_bind_blob(f.update, 2, rq.data, len, SQLITE_STATIC);
-            BindKeys(f, f.update, rq.data, enc);
+            BindKeys(f, f.update, rq.data);
             int rc = sqlite3_step(f.update);
             if (rc != SQLITE_DONE) return Done(rp, SqlStatus(f, rc));
         }
+        if (Commit(f) != kOk) return Done(rp, kIoError);
         ReleaseRecordLock(f, pos.record);
         rp.dataLength = len;
         rp.hasPosition = true;
@@ -716,6 +742,7 @@ struct Engine::Impl {
             if (raiseHighWater) Exec(f.db, "ROLLBACK");
             return Done(rp, SqlStatus(f, rc));
         }
+        if (Commit(f) != kOk) return Done(rp, kIoError);
         if (raiseHighWater) f.highWater = pos.record;
         --f.recordCount;
         ReleaseRecordLock(f, pos.record);
@@ -813,7 +840,7 @@ struct Engine::Impl {
         sqlite3* db = nullptr;
         int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
-        std::string sql = "PRAGMA page_size=4096; PRAGMA application_id=" + std::to_string(int32_t(kApplicationId)) +
+        std::string sql = "PRAGMA page_size=2048; PRAGMA application_id=" + std::to_string(int32_t(kApplicationId)) +
                           "; PRAGMA journal_mode=WAL; BEGIN;"
                           "CREATE TABLE kuv_file(id INTEGER PRIMARY KEY CHECK (id = 1), format TEXT NOT NULL,"
                           " spec BLOB NOT NULL, hwm INTEGER NOT NULL DEFAULT 0);"
@@ -966,6 +993,20 @@ Outcome Engine::Execute(SessionId session, const Request& request, Reply& reply)
 }
 
 uint64_t Engine::LockEpoch() const { return impl_->lockEpoch; }
+
+bool Engine::CheckpointDue() const {
+    for (auto& [path, f] : impl_->files)
+        if (f->walPages > 0) return true;
+    return false;
+}
+
+void Engine::Checkpoint() {
+    for (auto& [path, f] : impl_->files) {
+        if (f->walPages == 0 || !f->db) continue;
+        sqlite3_wal_checkpoint_v2(f->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        f->walPages = 0;
+    }
+}
 
 void Engine::SetIdleFileLimit(size_t limit) {
     impl_->idleLimit = limit;

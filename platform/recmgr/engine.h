@@ -57,6 +57,11 @@ public:
 
     // Changes whenever a record lock is released.
     uint64_t LockEpoch() const;
+    // Writes reach the write-ahead log before their reply; copying the log back into
+    // the files (with its syncs) waits for an idle moment, unless the log grows large.
+    bool CheckpointDue() const;
+    void Checkpoint();
+
     // Files kept open after their last close, so that the next open is cheap.
     void SetIdleFileLimit(size_t limit);
 

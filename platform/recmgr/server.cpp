@@ -23,6 +23,7 @@ namespace recmgr {
 namespace {
 
 constexpr size_t kMaxConnections = 4096;
+constexpr int kIdleMs = 20;  // quiet for this long: time to checkpoint
 
 struct Connection {
     int fd = -1;
@@ -57,10 +58,14 @@ public:
 
         epoll_event events[64];
         while (!done_) {
-            int n = ::epoll_wait(ep_, events, 64, -1);
+            int n = ::epoll_wait(ep_, events, 64, engine_->CheckpointDue() ? kIdleMs : -1);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 break;
+            }
+            if (n == 0) {
+                engine_->Checkpoint();
+                continue;
             }
             for (int i = 0; i < n; ++i) {
                 uint64_t tag = events[i].data.u64;
@@ -159,6 +164,8 @@ private:
             ssize_t n = ::recv(c.fd, c.in.data() + c.inLength, c.in.size() - c.inLength, 0);
             if (n > 0) {
                 c.inLength += size_t(n);
+                // A caller sends one request and waits: once it is whole, there is nothing more to read.
+                if (FrameLength(c) != 0) return;
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
