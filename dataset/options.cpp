@@ -13,13 +13,11 @@ constexpr size_t kWork = 128;  // working buffer of an argument and of a kuv.ini
 OptionIniReader gReader = ReadIniString;
 OptionIniLocator gLocator = LocateKuvIni;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // The table's fixed texts may fill their 32 bytes; never read past them.
 bool NameMatches(const char (&entry)[32], const char* typed) {
     size_t i = 0;
     for (; i < sizeof entry && entry[i] != '\0'; ++i)
-        if (typed[i] == '\0' || Upper(entry[i]) != Upper(typed[i])) return false;
+        if (typed[i] == '\0' || UpperAscii(entry[i]) != UpperAscii(typed[i])) return false;
     return typed[i] == '\0';
 }
 

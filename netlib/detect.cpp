@@ -26,9 +26,7 @@ constexpr NetworkKeyword kNetworkKeywords[] = {
 
 bool BeginsWithNoCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
-        char a = (*text >= 'a' && *text <= 'z') ? char(*text - 32) : *text;
-        char b = (*prefix >= 'a' && *prefix <= 'z') ? char(*prefix - 32) : *prefix;
-        if (a != b) return false;  // also at the end of text
+        if (UpperAscii(*text) != UpperAscii(*prefix)) return false;  // also at the end of text
     }
     return true;
 }

@@ -25,7 +25,6 @@ MasterBlock& Master() {
     return m;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string TrimUpper(const std::string& s) {
@@ -33,7 +32,7 @@ std::string TrimUpper(const std::string& s) {
     while (e > b && IsBlank(s[e - 1])) --e;
     while (b < e && IsBlank(s[b])) ++b;
     std::string out = s.substr(b, e - b);
-    for (char& c : out) c = Upper(c);
+    for (char& c : out) c = UpperAscii(c);
     return out;
 }
 
@@ -137,7 +136,7 @@ void ExpandEnvVars(char* text, size_t size) {
         size_t nameLen = size_t(close - open - 1);
         if (nameLen == 0 || nameLen > kMaxVarName) continue;
         std::string name(open + 1, nameLen);
-        for (char& c : name) c = Upper(c);
+        for (char& c : name) c = UpperAscii(c);
         char value[kExpandLimit + 1];
         GetMasterEnvVar(name.c_str(), value, sizeof value);
         size_t valueLen = std::strlen(value);

@@ -36,3 +36,12 @@ char* NextToken(const char* text, const char* delimiters, void** state);
 char* TrimRight(char* text);
 char* TrimLeft(char* text);
 char* Trim(char* text);
+
+// The letters a-z as A-Z; every other byte unchanged.
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+// Texts equal with the letters a-z taken as A-Z.
+inline bool EqualNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (UpperAscii(*a) != UpperAscii(*b)) return false;
+    return *a == *b;
+}

@@ -133,14 +133,6 @@ constexpr HardwareKeyword kHardwareKeywordTable[18] = {
     {1, "MOUSE", "OTHER", 3},   {0, "8086", "", 0},         {0, "80186", "", 0},
 };
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (UpperAscii(*a) != UpperAscii(*b)) return false;
-    return *a == *b;
-}
-
 void UpperInPlace(char* s) {
     for (; *s; ++s) *s = UpperAscii(*s);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "netlib/env.h"
 #include "platform/dos/dos.h"
 #include "platform/workstation/workstation.h"
 
@@ -13,14 +14,8 @@ namespace {
 
 constexpr size_t kMaxName = 64;  // characters of a section or key name kept from the file
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool SameName(const std::string& a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return true;
+    return a.size() == std::strlen(b) && EqualNoCase(a.c_str(), b);
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }

@@ -13,15 +13,6 @@
 
 namespace {
 
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-        char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 template <class Match>
 int16_t ScanList(const char* list, Match match) {
     if (!list || !*list) return 1;

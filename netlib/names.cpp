@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "netlib/env.h"
 #include "netlib/net.h"
 
 namespace {
@@ -22,15 +23,6 @@ constexpr NetworkName kNetworkNameTable[8] = {
     {0, "NOVELL NETWARE", "NETWARE"},
     {0, "BANYAN VINES", "VINES"},
 };
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-        char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 // The build date and time as the standard date text, "Wed Jan  2 02:03:55 1980".
 void BuildText(char* out, size_t size) {

@@ -357,8 +357,7 @@ int16_t NetServerLogout(const char* server) {
     if (!slot) return 0;
     // The back-end gets an upper-cased copy; the caller's text stays as it is.
     std::string upper = server ? server : "";
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (char& c : upper) c = UpperAscii(c);
     return slot(server ? upper.c_str() : nullptr);
 }
 

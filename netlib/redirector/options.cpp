@@ -1,18 +1,10 @@
 // The option parser of drive mappings: "NAME[=value],...".
 #include <cstring>
 
+#include "netlib/env.h"
 #include "netlib/redirector/redirector.h"
 
 namespace {
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-        char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 OptionListEntry* Lookup(OptionListEntry* table, const char* name) {
     for (OptionListEntry* e = table; e && e->name[0]; ++e)

@@ -18,15 +18,6 @@ void CopyDevice(char (&out)[17], const char* device) {
     out[n] = '\0';
 }
 
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-        char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 bool IsPrinter(const char* device) {
     return (device[0] == 'L' || device[0] == 'l') && (device[1] == 'P' || device[1] == 'p') &&
            (device[2] == 'T' || device[2] == 't');
