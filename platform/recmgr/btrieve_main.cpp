@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
         // Nothing of the starting process stays open in the server but the pipe to it.
         if (fds[1] > 3) ::close_range(3, unsigned(fds[1]) - 1, 0);
         ::close_range(unsigned(fds[1]) + 1, UINT_MAX, 0);
-        _exit(RunDaemon(fds[1], runtime, path));
+        std::exit(RunDaemon(fds[1], runtime, path));  // exit handlers run: the sanitizers check the server too
     }
     ::close(fds[1]);
     std::string answer;
