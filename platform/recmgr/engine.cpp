@@ -149,7 +149,7 @@ struct Engine::Impl {
     SessionId nextSession = 1;
     uint32_t nextHandle = 1;
     uint64_t lockEpoch = 0;
-    size_t idleLimit = 64;
+    size_t idleLimit = 32;
     std::unordered_map<SessionId, Session> sessions;
     std::unordered_map<uint32_t, Handle> handles;
     std::unordered_map<std::string, std::unique_ptr<OpenFile>> files;
@@ -191,7 +191,8 @@ struct Engine::Impl {
         Finalize(*f);
         if (f->db) sqlite3_close_v2(f->db);
         f->db = nullptr;
-        files.erase(f->path);
+        const std::string path = f->path;  // the entry owns f
+        files.erase(path);
     }
 
     // A write's log bytes leave the process before its reply does.
@@ -289,7 +290,7 @@ struct Engine::Impl {
         if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);
         if (rc != SQLITE_OK) return fail(rc == SQLITE_NOTADB ? kNotRecordManagerFile : kIoError);
         Exec(f->db, "PRAGMA synchronous=NORMAL");
-        Exec(f->db, "PRAGMA cache_size=-8192");
+        Exec(f->db, "PRAGMA cache_size=-4096");
         Exec(f->db, "PRAGMA journal_size_limit=4194304");
         rc = Exec(f->db, "BEGIN EXCLUSIVE; COMMIT");
         if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);  // held by another server

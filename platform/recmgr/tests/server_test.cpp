@@ -302,6 +302,15 @@ TEST(Server, BadInputNeitherStopsTheServerNorHarmsAFile) {
     auto dump = box.Run({"kuvdb", "dump", box.Files() + "/GOOD.DSD", "13", "--hex"});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 20);
+
+    // A truncated copy of the file, after a restart.
+    box.StopServer();
+    const std::string cut = box.Files() + "/CUT___0D.B";
+    ASSERT_EQ(std::system(("cp '" + path + "' '" + cut + "' && truncate -s 2048 '" + cut + "'").c_str()), 0);
+    ASSERT_EQ(box.StartServer(), 0);
+    uint8_t cutPos[128] = {};
+    EXPECT_EQ(Open(cutPos, cut), kIoError);
+    EXPECT_EQ(Open(other, path), kOk);
 }
 
 TEST(Server, ConnectionsOfOtherUsersAreRefused) {
