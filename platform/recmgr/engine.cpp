@@ -290,7 +290,7 @@ struct Engine::Impl {
         if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);
         if (rc != SQLITE_OK) return fail(rc == SQLITE_NOTADB ? kNotRecordManagerFile : kIoError);
         Exec(f->db, "PRAGMA synchronous=NORMAL");
-        Exec(f->db, "PRAGMA cache_size=-4096");
+        Exec(f->db, "PRAGMA cache_size=-8192");
         Exec(f->db, "PRAGMA journal_size_limit=4194304");
         rc = Exec(f->db, "BEGIN EXCLUSIVE; COMMIT");
         if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);  // held by another server

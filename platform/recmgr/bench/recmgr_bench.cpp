@@ -13,6 +13,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -101,8 +102,8 @@ struct World {
     sqlite3* db = nullptr;
     sqlite3_stmt *sInsert = nullptr, *sGet = nullptr, *sNext = nullptr, *sUpdate = nullptr;
     int64_t sqliteNext = 0;
-    pid_t echo = 0;
-    int echoFd = -1;
+    pid_t echo = 0, pollingEcho = 0;
+    int echoFd = -1, pollingEchoFd = -1;
 };
 World* g_world = nullptr;
 
@@ -129,38 +130,53 @@ bool ReadFull(int fd, uint8_t* p, size_t n) {
     return true;
 }
 
-void StartEcho(World& w) {
-    std::string path = w.box->Dir() + "/run/echo.sock";
+// A child answering each request at once: with a blocking read, or (polling) the way the
+// server waits, through epoll.
+int StartEcho(World& w, const char* name, bool polling, pid_t& child) {
+    std::string path = w.box->Dir() + "/run/" + name;
     int ls = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     ::unlink(path.c_str());
-    if (::bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(ls, 1) != 0) return;
-    w.echo = ::fork();
-    if (w.echo == 0) {
+    if (::bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(ls, 1) != 0) return -1;
+    child = ::fork();
+    if (child == 0) {
         int c = ::accept(ls, nullptr, nullptr);
         uint8_t in[kEchoRequest], out[kEchoReply] = {};
-        while (ReadFull(c, in, sizeof in))
+        int ep = ::epoll_create1(0);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, c, &ev);
+        while (true) {
+            if (polling && ::epoll_wait(ep, &ev, 1, -1) != 1) break;
+            if (!ReadFull(c, in, sizeof in)) break;
             if (::write(c, out, sizeof out) != ssize_t(sizeof out)) break;
+        }
         _exit(0);
     }
     ::close(ls);
-    w.echoFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (::connect(w.echoFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) w.echoFd = -1;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-void BM_RoundTrip(benchmark::State& state) {
-    World& w = *g_world;
+void RoundTrips(benchmark::State& state, int fd) {
     uint8_t in[kEchoRequest] = {}, out[kEchoReply];
     for (auto _ : state) {
-        if (::write(w.echoFd, in, sizeof in) != ssize_t(sizeof in) || !ReadFull(w.echoFd, out, sizeof out)) {
+        if (::write(fd, in, sizeof in) != ssize_t(sizeof in) || !ReadFull(fd, out, sizeof out)) {
             state.SkipWithError("echo failed");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_RoundTrip(benchmark::State& state) { RoundTrips(state, g_world->echoFd); }
+void BM_RoundTripPolled(benchmark::State& state) { RoundTrips(state, g_world->pollingEchoFd); }
 
 // ---- The four operations -------------------------------------------------------------------
 
@@ -229,6 +245,19 @@ void LockedUpdate(benchmark::State& state, File& f) {
         len = kRecordLength;
         if (f.call(kOpUpdate, f.pos, rec, &len, key, 0) != kOk) {
             state.SkipWithError("update failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The version call: the transport and the server's loop with no file work.
+void BM_Server_Version(benchmark::State& state) {
+    VersionInfo v;
+    for (auto _ : state) {
+        uint16_t len = sizeof v;
+        if (Call(kOpVersion, nullptr, &v, &len, nullptr, 0) != kOk) {
+            state.SkipWithError("version failed");
             break;
         }
     }
@@ -389,13 +418,19 @@ int main(int argc, char** argv) {
     sqlite3_exec(world.db, "BEGIN", nullptr, nullptr, nullptr);
     for (uint32_t i = 0; i < kRecords; ++i) SqliteInsert(world);
     sqlite3_exec(world.db, "COMMIT", nullptr, nullptr, nullptr);
-    StartEcho(world);
-    if (world.echoFd < 0) {
+    // Let the server see an idle moment, as between the agents' bursts: its logs are copied back.
+    world.engine.Checkpoint();
+    testing::Sandbox::Sleep(300);
+    world.echoFd = StartEcho(world, "echo.sock", false, world.echo);
+    world.pollingEchoFd = StartEcho(world, "echo2.sock", true, world.pollingEcho);
+    if (world.echoFd < 0 || world.pollingEchoFd < 0) {
         std::fprintf(stderr, "recmgr_bench: the echo socket failed\n");
         return 1;
     }
 
     benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip);
+    benchmark::RegisterBenchmark("RoundTripPolled", BM_RoundTripPolled);
+    benchmark::RegisterBenchmark("Server/Version", BM_Server_Version);
     const char* ops[] = {"Insert", "GetEqual", "GetNext", "LockedReadUpdate"};
     void (*server[])(benchmark::State&) = {BM_Server_Insert, BM_Server_GetEqual, BM_Server_GetNext,
                                            BM_Server_LockedReadUpdate};
@@ -416,6 +451,12 @@ int main(int argc, char** argv) {
     std::printf("\n%-18s %14s %14s %14s   %s\n", "operation", "server op/s", "engine op/s", "sqlite op/s",
                 "server call / round trip");
     if (trip > 0) std::printf("%-18s %14.0f\n", "round trip", 1e9 / trip);
+    if (t.count("RoundTripPolled"))
+        std::printf("%-18s %14.0f   (%.2f round trips: the wait through epoll)\n", "polled round trip",
+                    1e9 / t["RoundTripPolled"], trip > 0 ? t["RoundTripPolled"] / trip : 0);
+    if (t.count("Server/Version"))
+        std::printf("%-18s %14.0f   %45.2f\n", "version call", 1e9 / t["Server/Version"],
+                    trip > 0 ? t["Server/Version"] / trip : 0);
     for (int i = 0; i < 4; ++i) {
         double s = t[std::string("Server/") + ops[i]], e = t[std::string("Engine/") + ops[i]],
                q = t[std::string("Sqlite/") + ops[i]];
@@ -426,7 +467,9 @@ int main(int argc, char** argv) {
     }
 
     ::close(world.echoFd);
+    ::close(world.pollingEchoFd);
     if (world.echo > 0) ::waitpid(world.echo, nullptr, 0);
+    if (world.pollingEcho > 0) ::waitpid(world.pollingEcho, nullptr, 0);
     for (auto* st : {world.sInsert, world.sGet, world.sNext, world.sUpdate}) sqlite3_finalize(st);
     sqlite3_close(world.db);
     world.local = nullptr;
