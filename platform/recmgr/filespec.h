@@ -85,7 +85,7 @@ struct FileSpec {
 
 // Reads and checks a create specification; returns a record-manager status.
 int16_t ParseFileSpec(const uint8_t* spec, size_t length, FileSpec& out);
-// The specification in its 16-byte block form (record count 0), as stored and as stat returns it.
+// The create specification in its block form (record count 0), as stored and as stat returns it.
 std::vector<uint8_t> SerializeFileSpec(const FileSpec& spec);
 
 // The key's bytes as the caller sees them: its segments' record bytes, in order.
