@@ -71,6 +71,21 @@ void Report(int fd, const std::string& text) {
     (void)n;
 }
 
+// Another server holds the runtime directory: it is starting, serving, or on its way out
+// after a stop. Leave it be while it answers; take the lock once it has gone. True when
+// the lock is ours.
+bool TakeOverLock(int lockFd) {
+    for (int i = 0; i < 1000; ++i) {
+        bool answers = recmgr::Answers();
+        recmgr::Disconnect();  // a session of ours would keep a stopping server alive
+        if (answers) return false;
+        timespec ts{0, 10 * 1000 * 1000};
+        ::nanosleep(&ts, nullptr);
+        if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) return true;
+    }
+    return false;
+}
+
 // The detached server: everything after the fork. Reports "R" on the pipe when it listens,
 // "A" when another server holds the lock, or an error text.
 int RunDaemon(int pipeFd, const std::string& runtime, const std::string& path) {
@@ -81,7 +96,7 @@ int RunDaemon(int pipeFd, const std::string& runtime, const std::string& path) {
         Report(pipeFd, "cannot open " + lockPath + ": " + std::strerror(errno));
         return 1;
     }
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0 && !TakeOverLock(lockFd)) {
         Report(pipeFd, "A");
         return 0;
     }

@@ -89,6 +89,20 @@ TEST(Server, SessionsThatEndWithoutAStopLeaveItRunning) {
     EXPECT_EQ(Version(), kOk);
 }
 
+TEST(Server, StartRightAfterAStopServesAgain) {
+    // The stopped server may still be closing its files when the next start comes.
+    Sandbox box;
+    for (int i = 0; i < 20; ++i) {
+        auto r = box.Run({"btrieve", "/m:48", "/p:4096", "/u:4", "/e"});
+        ASSERT_EQ(r.exitCode, 0) << "start " << i << ": " << r.err;
+        ASSERT_EQ(Version(), kOk);
+        auto c = box.Run({"kuvdb", "create", box.Files() + "/X.DSD", "43"});
+        ASSERT_EQ(c.exitCode, 0) << c.err;
+        ASSERT_EQ(Stop(), kOk);
+        Disconnect();
+    }
+}
+
 TEST(Server, OptionsAreChecked) {
     Sandbox box;
     struct Case { std::vector<std::string> options; int exitCode; } cases[] = {
