@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -11,6 +10,7 @@
 #include "dataset/dataset.h"
 #include "netlib/netlib.h"
 #include "platform/dos/arena.h"
+#include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 
 namespace {
@@ -51,24 +51,12 @@ OptionEntry Entry(const char* name, int16_t required, OptionHandler handler, con
 using Calls = std::vector<std::pair<int, std::string>>;
 using Error = std::pair<int16_t, std::string>;
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/kuvoptXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 const char* kSection = "Velmo Event Agent";
 
 // Runs in a directory of its own, with an empty PATH and a master environment of its own.
 class Options : public ::testing::Test {
 protected:
-    TempDir dir;
+    kuvtest::TempDir dir{"kuvopt"};
     std::string oldCwd, oldPath;
 
     void SetUp() override {
@@ -76,10 +64,10 @@ protected:
         oldCwd = ::getcwd(buf, sizeof buf) ? buf : "/";
         const char* p = std::getenv("PATH");
         oldPath = p ? p : "";
-        ASSERT_EQ(::chdir(dir.path.c_str()), 0);
-        ::setenv("PATH", (dir.path + "/nothing").c_str(), 1);
-        std::ofstream(dir.path + "/master.env") << "V_USER=bob\nV_DASH=-l\nV_LONG=" << std::string(200, 'L') << "\n";
-        ws::LoadProfileText("[dos]\nenvironment=" + dir.path + "/master.env\n");
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        ::setenv("PATH", (dir.path() + "/nothing").c_str(), 1);
+        std::ofstream(dir.path() + "/master.env") << "V_USER=bob\nV_DASH=-l\nV_LONG=" << std::string(200, 'L') << "\n";
+        ws::LoadProfileText("[dos]\nenvironment=" + dir.path() + "/master.env\n");
         dos::StoreArena();
         ResetMasterEnvironment();
         gCalls.clear();
@@ -94,7 +82,7 @@ protected:
         (void)::chdir(oldCwd.c_str());
     }
     void WriteKuvIni(const std::string& text, const std::string& where = "") {
-        std::ofstream((where.empty() ? dir.path : where) + "/kuv.ini") << text;
+        std::ofstream((where.empty() ? dir.path() : where) + "/kuv.ini") << text;
     }
     int16_t Parse(std::vector<std::string> args, std::vector<OptionEntry>& table) {
         std::vector<std::string> copies = args;
@@ -270,9 +258,9 @@ TEST_F(Options, KuvIniFallback) {
 }
 
 TEST_F(Options, KuvIniAlongPath) {
-    TempDir elsewhere;
-    WriteKuvIni("[Velmo Event Agent]\ndataset=FROM.DSD\n", elsewhere.path);
-    ::setenv("PATH", (dir.path + "/nothing:" + elsewhere.path).c_str(), 1);
+    kuvtest::TempDir elsewhere("kuvopt");
+    WriteKuvIni("[Velmo Event Agent]\ndataset=FROM.DSD\n", elsewhere.path());
+    ::setenv("PATH", (dir.path() + "/nothing:" + elsewhere.path()).c_str(), 1);
     std::vector<OptionEntry> table = {Entry("d", 1, Accept<0>, "dataset")};
     EXPECT_EQ(Parse({}, table), 1);
     EXPECT_EQ(gCalls, (Calls{{0, "FROM.DSD"}}));

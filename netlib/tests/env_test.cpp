@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,27 +7,16 @@
 
 #include "netlib/netlib.h"
 #include "platform/dos/arena.h"
+#include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/kuvenvXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 // A master environment kept in a store file that the tests rewrite.
 class MasterEnv : public ::testing::Test {
 protected:
-    TempDir dir;
-    std::string store = dir.path + "/master.env";
+    kuvtest::TempDir dir{"kuvenv"};
+    std::string store = dir.path() + "/master.env";
 
     void SetUp() override {
         WriteStore({"V_USER=bob", "V_SERVER=FS1"});

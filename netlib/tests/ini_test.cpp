@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "netlib/netlib.h"
+#include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 
 // The writer's renames pass through here, so a test can make one of them fail.
@@ -31,17 +31,9 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 
 namespace {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/kuviniXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
+struct TempDir : kuvtest::TempDir {
+    TempDir() : kuvtest::TempDir("kuvini") {}
+    std::string File(const std::string& name) const { return path() + "/" + name; }
 };
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -177,8 +169,8 @@ TEST(ReadIniString, AllKeys) {
 TEST(ReadIniString, LocatesAlongPath) {
     TempDir here, there;
     WriteText(there.File("cfg.ini"), "[a]\nk=there\n");
-    ScopedEnv path("PATH", there.path);
-    ScopedCwd cwd(here.path);
+    ScopedEnv path("PATH", there.path());
+    ScopedCwd cwd(here.path());
     char out[64];
     EXPECT_EQ(ReadIniString("a", "k", "", out, sizeof out, "cfg.ini"), 5);
     EXPECT_STREQ(out, "there");
@@ -196,11 +188,11 @@ TEST(ReadIniString, LocatesAlongPath) {
 TEST(LocateKuvIni, CurrentDirectoryThenPath) {
     TempDir here, first, second;
     WriteText(second.File("kuv.ini"), "");
-    ScopedEnv path("PATH", first.path + ":" + second.path);
-    ScopedCwd cwd(here.path);
+    ScopedEnv path("PATH", first.path() + ":" + second.path());
+    ScopedCwd cwd(here.path());
     char out[256];
     LocateKuvIni(out, sizeof out);
-    EXPECT_EQ(std::string(out), second.path + "/kuv.ini");
+    EXPECT_EQ(std::string(out), second.path() + "/kuv.ini");
 
     char tiny[12];
     LocateKuvIni(tiny, sizeof tiny);
@@ -272,7 +264,7 @@ TEST(WriteIniString, RefusesWithoutChange) {
     EXPECT_EQ(WriteIniString("a", "k", "2", t.File("x.BAK").c_str()), 0);
     EXPECT_EQ(ReadText(t.File("x.BAK")), "[a]\nk=1\n");
     WriteText(t.File("y.bak"), "[a]\nk=1\n");
-    ws::LoadProfileText("[drives]\nX=" + t.path + "\n");
+    ws::LoadProfileText("[drives]\nX=" + t.path() + "\n");
     EXPECT_EQ(WriteIniString("a", "k", "2", "X:\\Y.BAK"), 0);
     ws::ResetProfile();
     EXPECT_EQ(ReadText(t.File("y.bak")), "[a]\nk=1\n");
@@ -308,7 +300,7 @@ TEST(WinIni, InTheWindowsDirectory) {
     TempDir t;
     ::mkdir(t.File("Win").c_str(), 0755);
     WriteText(t.File("Win/win.ini"), "[btrieve]\noptions=/m:48 /p:4096 /u:4\n");
-    ws::LoadProfileText("[drives]\nX=" + t.path + "\n[windows]\ndirectory=X:\\WIN\n");
+    ws::LoadProfileText("[drives]\nX=" + t.path() + "\n[windows]\ndirectory=X:\\WIN\n");
     char out[64];
     EXPECT_EQ(ReadWinIniString("btrieve", "options", "", out, sizeof out), 18);
     EXPECT_STREQ(out, "/m:48 /p:4096 /u:4");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/recmgr/client.h"
+#include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 
 extern char** environ;
@@ -43,8 +44,6 @@ public:
     Sandbox() : Sandbox(KUV_BIN_DIR) {}
 #endif
     explicit Sandbox(std::string binDir) : bin_(std::move(binDir)) {
-        char tmpl[] = "/tmp/kuvtestXXXXXX";
-        dir_ = ::mkdtemp(tmpl);
         ::mkdir((dir_ + "/run").c_str(), 0700);
         ::mkdir((dir_ + "/data").c_str(), 0755);
         ::mkdir((dir_ + "/files").c_str(), 0755);
@@ -64,10 +63,7 @@ public:
             else ::unsetenv(it->first.c_str());
         }
         ws::ResetProfile();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
-    }
+    }  // then tmp_ removes the directory
 
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
@@ -222,7 +218,8 @@ private:
     }
 
     std::string bin_;
-    std::string dir_;
+    kuvtest::TempDir tmp_{"kuvtest"};
+    std::string dir_ = tmp_.path();
     std::vector<std::pair<std::string, Saved>> saved_;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "agents/meter/records.h"
+#include "platform/testing/tempdir.h"
 
 namespace meter_test {
 
@@ -120,8 +121,6 @@ public:
 
     // The dataset holds the metering files given (all six by default).
     explicit MeterWorld(std::vector<std::string> files = {"12", "13", "14", "16", "17", "19"}) {
-        char tmpl[] = "/tmp/kuv-meter-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
         for (const char* d : {"run", "data", "ds", "work", "scratch"}) std::filesystem::create_directory(root_ + "/" + d);
         profile_ = root_ + "/host.ini";
         std::ofstream(profile_) << "[drives]\nD=" << root_ << "/ds\n";
@@ -156,9 +155,7 @@ public:
             for (int i = 0; i < 500 && ::kill(pid_t(pid), 0) == 0; ++i) ::usleep(10000);
             if (::kill(pid_t(pid), 0) != 0) break;
         }
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
+    }  // then tmp_ removes the directory
 
     static std::string Bin(const char* name) { return std::string(KUV_BIN_DIR) + "/" + name; }
     const std::string& root() const { return root_; }
@@ -220,7 +217,8 @@ public:
     }
 
 private:
-    std::string root_, profile_;
+    kuvtest::TempDir tmp_{"kuv-meter-"};
+    std::string root_ = tmp_.path(), profile_;
     Env env_;
 };
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -13,29 +12,19 @@
 #include "agents/meter/checksum.h"
 #include "agents/meter/meter.h"
 #include "platform/dos/fileio.h"
+#include "platform/testing/tempdir.h"
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/kuv-signature-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
+// A temporary directory in which files of given bytes are written.
+struct TempDir : kuvtest::TempDir {
+    TempDir() : kuvtest::TempDir("kuv-signature-") {}
     std::string File(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::string p = path_ + "/" + name;
+        std::string p = path() + "/" + name;
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  std::streamsize(bytes.size()));
         return p;
     }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 TEST(FileChecksum, WeightsAndBlocks) {

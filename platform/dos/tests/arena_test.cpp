@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -9,21 +8,10 @@
 
 #include "platform/dos/arena.h"
 #include "platform/dos/dos.h"
+#include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 
 namespace {
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/kuvarenaXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 struct Block {
     uint16_t segment;  // of the control block
@@ -65,8 +53,8 @@ std::string Bytes(uint16_t segment, size_t n) {
 
 class StoreArena : public ::testing::Test {
 protected:
-    TempDir dir;
-    std::string store = dir.path + "/env";
+    kuvtest::TempDir dir{"kuvarena"};
+    std::string store = dir.path() + "/env";
     void SetUp() override {
         Write("V_USER=bob\r\nnot an entry\n\nV_SERVER=FS1\n");
         ws::LoadProfileText("[dos]\nenvironment=" + store + "\n");
@@ -189,8 +177,8 @@ TEST(Memory, ReadsOutsideAndWordOrder) {
 }
 
 TEST(Memory, CustomArenaIsNotRebuilt) {
-    TempDir dir;
-    std::string store = dir.path + "/env";
+    kuvtest::TempDir dir{"kuvarena"};
+    std::string store = dir.path() + "/env";
     std::ofstream(store) << "V_USER=bob\n";
     ws::LoadProfileText("[dos]\nenvironment=" + store + "\n");
     dos::CustomArena(0x0500, 0x0100);

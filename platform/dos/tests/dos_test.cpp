@@ -3,18 +3,10 @@
 #include <sys/stat.h>
 
 #include "platform/dos/dos.h"
+#include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 
 namespace {
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/kuvdosXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
 
 void Touch(const std::string& p) { std::ofstream(p) << "x"; }
 
@@ -55,29 +47,29 @@ TEST(SplitPath, Parts) {
 }
 
 TEST(HostPath, DrivesCaseAndNative) {
-    TempDir t;
-    ::mkdir((t.path + "/Data").c_str(), 0755);
-    Touch(t.path + "/Data/MTR.DSD");
-    ws::LoadProfileText("[drives]\nX=" + t.path + "\n");
-    EXPECT_EQ(dos::HostPath("x:\\data\\mtr.dsd"), t.path + "/Data/MTR.DSD");
-    EXPECT_EQ(dos::HostPath("X:/DATA/new.txt"), t.path + "/Data/new.txt");
+    kuvtest::TempDir t("kuvdos");
+    ::mkdir((t.path() + "/Data").c_str(), 0755);
+    Touch(t.path() + "/Data/MTR.DSD");
+    ws::LoadProfileText("[drives]\nX=" + t.path() + "\n");
+    EXPECT_EQ(dos::HostPath("x:\\data\\mtr.dsd"), t.path() + "/Data/MTR.DSD");
+    EXPECT_EQ(dos::HostPath("X:/DATA/new.txt"), t.path() + "/Data/new.txt");
     EXPECT_EQ(dos::HostPath("Q:\\nothing"), "");
     EXPECT_EQ(dos::HostPath("/usr/bin"), "/usr/bin");
     EXPECT_TRUE(dos::FileExists("X:\\DATA\\MTR.DSD"));
     EXPECT_FALSE(dos::FileExists("X:\\DATA\\NONE.DSD"));
-    ::chmod((t.path + "/Data/MTR.DSD").c_str(), 0444);
+    ::chmod((t.path() + "/Data/MTR.DSD").c_str(), 0444);
     if (::geteuid() != 0) { EXPECT_TRUE(dos::IsReadOnly("X:\\DATA\\MTR.DSD")); }
     ws::ResetProfile();
 }
 
 TEST(Spawn, ExitCodesAndProgramNames) {
-    TempDir t;
-    std::string prog = t.path + "/child";
+    kuvtest::TempDir t("kuvdos");
+    std::string prog = t.path() + "/child";
     std::ofstream(prog) << "#!/bin/sh\nexit $#\n";
     ::chmod(prog.c_str(), 0755);
     EXPECT_EQ(dos::Spawn(prog, "a \"b c\" d"), 3);
-    EXPECT_EQ(dos::Spawn(t.path + "/CHILD.EXE", ""), 0);
-    EXPECT_EQ(dos::Spawn(t.path + "/missing.exe", ""), -1);
+    EXPECT_EQ(dos::Spawn(t.path() + "/CHILD.EXE", ""), 0);
+    EXPECT_EQ(dos::Spawn(t.path() + "/missing.exe", ""), -1);
     EXPECT_EQ(dos::Spawn(prog, std::string(127, 'a')), -1);
 }
 

@@ -7,17 +7,9 @@
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
+#include "platform/testing/tempdir.h"
 
 namespace {
-
-struct Dir {
-    std::string path;
-    Dir() {
-        char tmpl[] = "/tmp/kuvspXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~Dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
 
 // A child that writes its argument count and arguments to "<itself>.args" and exits with 7.
 void WriteCounter(const std::string& p) {
@@ -31,8 +23,8 @@ std::string Slurp(const std::string& p) {
 }
 
 TEST(SpawnV, JoinsTheArgumentsIntoOneTail) {
-    Dir d;
-    std::string prog = d.path + "/child";
+    kuvtest::TempDir d("kuvsp");
+    std::string prog = d.path() + "/child";
     WriteCounter(prog);
     const char* argv[] = {"ignored", "\"a b\"", "c", "", "d", nullptr, "never"};
     EXPECT_EQ(dos::SpawnV(prog, 7, argv), 7);
@@ -44,34 +36,34 @@ TEST(SpawnV, JoinsTheArgumentsIntoOneTail) {
     std::string a(63, 'x'), b(63, 'y');
     const char* two[] = {"p", a.c_str(), b.c_str()};  // 127 characters with the blank
     EXPECT_EQ(dos::SpawnV(prog, 3, two), -1);
-    EXPECT_EQ(dos::SpawnV(d.path + "/none", 1, two), -1);
+    EXPECT_EQ(dos::SpawnV(d.path() + "/none", 1, two), -1);
 }
 
 TEST(OwnProgramPath, MadeAbsolute) {
-    Dir d;
-    ::mkdir((d.path + "/bin").c_str(), 0755);
-    std::string prog = d.path + "/bin/agent";
+    kuvtest::TempDir d("kuvsp");
+    ::mkdir((d.path() + "/bin").c_str(), 0755);
+    std::string prog = d.path() + "/bin/agent";
     WriteCounter(prog);
-    WriteCounter(d.path + "/tool");
-    ::symlink(prog.c_str(), (d.path + "/bin/other").c_str());
+    WriteCounter(d.path() + "/tool");
+    ::symlink(prog.c_str(), (d.path() + "/bin/other").c_str());
     char cwd[PATH_MAX], self[PATH_MAX];
     ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     std::string selfPath(self, size_t(n));
     std::string oldPath = dos::ProcessEnv("PATH");
-    ASSERT_EQ(::chdir(d.path.c_str()), 0);
+    ASSERT_EQ(::chdir(d.path().c_str()), 0);
 
     EXPECT_EQ(dos::OwnProgramPath(prog.c_str()), prog);
-    EXPECT_EQ(dos::OwnProgramPath("bin/agent"), d.path + "/bin/agent");
-    EXPECT_EQ(dos::OwnProgramPath("./bin/agent"), d.path + "/bin/agent");
+    EXPECT_EQ(dos::OwnProgramPath("bin/agent"), d.path() + "/bin/agent");
+    EXPECT_EQ(dos::OwnProgramPath("./bin/agent"), d.path() + "/bin/agent");
     // A bare name is found along PATH as the shell found it.
     struct Case { std::string path; const char* name; std::string want; } cases[] = {
-        {d.path + "/bin:/usr/bin", "other", d.path + "/bin/other"},  // a link keeps its name
-        {"/nonexistent:bin", "agent", d.path + "/bin/agent"},        // a relative entry
-        {"/nonexistent::/usr/bin", "tool", d.path + "/tool"},        // an empty entry
-        {"/nonexistent", "bin", selfPath},                           // a directory is no program
-        {"/nonexistent", "agent", selfPath},                         // not found: the running file
+        {d.path() + "/bin:/usr/bin", "other", d.path() + "/bin/other"},  // a link keeps its name
+        {"/nonexistent:bin", "agent", d.path() + "/bin/agent"},          // a relative entry
+        {"/nonexistent::/usr/bin", "tool", d.path() + "/tool"},          // an empty entry
+        {"/nonexistent", "bin", selfPath},                               // a directory is no program
+        {"/nonexistent", "agent", selfPath},                             // not found: the running file
     };
     for (auto& c : cases) {
         ::setenv("PATH", c.path.c_str(), 1);
