@@ -164,27 +164,45 @@ int Create(const std::vector<std::string>& args) {
     return 0;
 }
 
-int Dump(const std::vector<std::string>& args) {
+// The common arguments of dump and insert: DATASET NUMBER [--hex]. Opens the file in the
+// given mode and checks that the catalogue's field names fit its records. Returns 0, or the
+// exit code of the message it printed.
+struct RecordFileArgs {
     bool hex = false;
+    std::string name;
+    const FileDef* def = nullptr;
+};
+
+int OpenRecordFile(const std::vector<std::string>& args, int8_t mode, RecordFileArgs& a, OpenFile& f) {
     std::vector<std::string> rest;
-    for (const auto& a : args) {
-        if (a == "--hex") hex = true;
-        else if (a.rfind("--", 0) == 0) return Bad("unknown option " + a);
-        else rest.push_back(a);
+    for (const auto& arg : args) {
+        if (arg == "--hex") a.hex = true;
+        else if (arg.rfind("--", 0) == 0) return Bad("unknown option " + arg);
+        else rest.push_back(arg);
     }
     long n = 0;
     if (rest.size() != 2) return Usage(), kBadInput;
     if (!ParseNumber(rest[1], 0, kLargestFileNumber, n)) return Bad("not a file number: \"" + rest[1] + "\"");
-    std::string name, error;
-    if (!FileName(rest[0], n, name, error)) return Bad(error);
-    const FileDef* def = FindCatalogueFile(int16_t(n));
-    if (!hex && !def) return Bad("file " + std::to_string(n) + " has no field names in the catalogue: use --hex");
+    std::string error;
+    if (!FileName(rest[0], n, a.name, error)) return Bad(error);
+    a.def = FindCatalogueFile(int16_t(n));
+    if (!a.hex && !a.def) return Bad("file " + std::to_string(n) + " has no field names in the catalogue: use --hex");
+    int16_t st = f.Open(a.name, mode);
+    if (st != kOk) return Refused("open " + a.name, st);
+    if (!a.hex && a.def->length != f.recordLength)
+        return Bad(a.name + " has records of " + std::to_string(f.recordLength) + " bytes, the catalogue's " +
+                   std::to_string(a.def->length) + ": use --hex");
+    return 0;
+}
+
+int Dump(const std::vector<std::string>& args) {
+    RecordFileArgs a;
     OpenFile f;
-    int16_t st = f.Open(name, -2);
-    if (st != kOk) return Refused("open " + name, st);
-    if (!hex && def->length != f.recordLength)
-        return Bad(name + " has records of " + std::to_string(f.recordLength) + " bytes, the catalogue's " +
-                   std::to_string(def->length) + ": use --hex");
+    if (int rc = OpenRecordFile(args, -2, a, f)) return rc;
+    const bool hex = a.hex;
+    const FileDef* def = a.def;
+    const std::string& name = a.name;
+    int16_t st = kOk;
     std::vector<uint8_t> rec(f.recordLength);
     uint8_t key[256];
     for (int16_t op = kOpStepFirst;; op = kOpStepNext) {
@@ -200,26 +218,13 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 int Insert(const std::vector<std::string>& args) {
-    bool hex = false;
-    std::vector<std::string> rest;
-    for (const auto& a : args) {
-        if (a == "--hex") hex = true;
-        else if (a.rfind("--", 0) == 0) return Bad("unknown option " + a);
-        else rest.push_back(a);
-    }
-    long n = 0;
-    if (rest.size() != 2) return Usage(), kBadInput;
-    if (!ParseNumber(rest[1], 0, kLargestFileNumber, n)) return Bad("not a file number: \"" + rest[1] + "\"");
-    std::string name, error;
-    if (!FileName(rest[0], n, name, error)) return Bad(error);
-    const FileDef* def = FindCatalogueFile(int16_t(n));
-    if (!hex && !def) return Bad("file " + std::to_string(n) + " has no field names in the catalogue: use --hex");
+    RecordFileArgs a;
     OpenFile f;
-    int16_t st = f.Open(name, 0);
-    if (st != kOk) return Refused("open " + name, st);
-    if (!hex && def->length != f.recordLength)
-        return Bad(name + " has records of " + std::to_string(f.recordLength) + " bytes, the catalogue's " +
-                   std::to_string(def->length) + ": use --hex");
+    if (int rc = OpenRecordFile(args, 0, a, f)) return rc;
+    const bool hex = a.hex;
+    const FileDef* def = a.def;
+    const std::string& name = a.name;
+    std::string error;
     // Every line is checked before anything is written.
     std::vector<std::vector<uint8_t>> records;
     std::vector<size_t> lines;
@@ -241,7 +246,7 @@ int Insert(const std::vector<std::string>& args) {
     uint8_t key[256];
     for (size_t i = 0; i < records.size(); ++i) {
         uint16_t len = f.recordLength;
-        st = Call(kOpInsert, f.pos, records[i].data(), &len, key, 0);
+        int16_t st = Call(kOpInsert, f.pos, records[i].data(), &len, key, 0);
         if (st != kOk) return Refused("line " + std::to_string(lines[i]) + ": insert into " + name, st);
     }
     return 0;
