@@ -97,7 +97,7 @@ int ApplyResidentSettings(uint8_t id, const TransientOptions& o) {
 int TransientMain(int argc, char** argv) {
     const std::string self = dos::OwnProgramPath(argc > 0 ? argv[0] : nullptr);
     // File locking always exists here, so the SHARE test always passes.
-    const bool netware = false;
+    const bool netware = NetWareShellPresent();
 
     TransientSettings settings;
     ReadEnvironmentSettings(settings);
@@ -135,7 +135,7 @@ int TransientMain(int argc, char** argv) {
         return PrintTransientMessage(FindResidentCopy(id) ? kMsgAlreadyInstalled : kMsgCannotInstall);
 
     int rc = ApplyResidentSettings(id, o);
-    if (!PreloadLibraryLoaded()) PrintTransientMessage(kMsgLoadLibrary);
+    if (!PreloadLibraryLoaded()) PrintTransientMessage(kMsgLoadLibrary, PreloadLibraryPath(self.c_str()).c_str());
     return rc;
 }
 

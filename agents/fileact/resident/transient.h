@@ -48,8 +48,9 @@ struct TransientMessage {
 };
 // The table entry of a message number; nullptr for a number not in the table.
 const TransientMessage* FindTransientMessage(int number);
-// The bytes a message prints. arg is the program's path for the usage box and
-// the path of kuv.ini for message 19; otherwise unused.
+// The bytes a message prints. arg is the program's path for the usage box, the
+// path of kuv.ini for message 19 and the preload library's path for message 28;
+// otherwise unused.
 std::string TransientMessageText(int number, const char* arg = nullptr);
 // Writes a message to standard output; returns its exit code (-1 for none).
 int PrintTransientMessage(int number, const char* arg = nullptr);
@@ -97,7 +98,7 @@ void ReadEnvironmentSettings(TransientSettings& s);
 // and FILE (both, each to its line end), MAXLOG (above 0). A FILEDIR or FILE
 // value without a line end after it ends the reading of the section.
 void ReadKuvIniText(std::string_view text, TransientSettings& s);
-// Finds KUV.INI in the current directory, else along PATH (printing message 19
+// Finds kuv.ini in the current directory, else along PATH (printing message 19
 // with its path), and reads its section. False when none is found or it cannot
 // be read whole.
 bool ReadKuvIniSettings(TransientSettings& s);

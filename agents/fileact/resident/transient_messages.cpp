@@ -41,7 +41,7 @@ constexpr TransientMessage kMessages[] = {
     {kMsgDisableFailed, "Error (pelutsr): Data capture not disabled: capture file missing or locked.", false,
      true, 27},
     {kMsgCannotInstall, "Error (pelutsr): Cannot create the resident state.", false, true, 28},
-    {kMsgLoadLibrary, nullptr, false, true, -1},  // names the preload library
+    {kMsgLoadLibrary, nullptr, false, true, -1},  // names the preload library (arg: its path)
 };
 
 constexpr int kInner = 77;  // characters between the vertical borders
@@ -117,7 +117,7 @@ std::string TransientMessageText(int number, const char* arg) {
     std::string out = m->crlfBefore ? "\r\n" : "";
     if (number == kMsgLoadLibrary) {
         out += "Message (pelutsr): Start programs with LD_PRELOAD=";
-        out += PreloadLibraryName();
+        out += arg && *arg ? arg : PreloadLibraryName();
         out += " in their environment to capture their file activity.";
     } else {
         out += m->text;

@@ -170,7 +170,8 @@ void ReadKuvIniText(std::string_view text, TransientSettings& s) {
 }
 
 bool ReadKuvIniSettings(TransientSettings& s) {
-    static constexpr char kName[] = "KUV.INI";
+    // The name every agent looks for (native PATH directories match case exactly).
+    static constexpr char kName[] = "kuv.ini";
     std::string path = dos::LocateFile(kName);
     if (path.empty()) return false;
     if (path != kName) PrintTransientMessage(kMsgReadingDefaults, path.c_str());

@@ -132,9 +132,13 @@ TEST(TransientCommandLine, Options) {
         }
         EXPECT_EQ(o.remove, c.remove);
         EXPECT_EQ(o.sizeGiven, c.sizeLimit != 0);
-        if (c.sizeLimit) EXPECT_EQ(o.sizeLimit, c.sizeLimit);
+        if (c.sizeLimit) {
+            EXPECT_EQ(o.sizeLimit, c.sizeLimit);
+        }
         EXPECT_EQ(o.fileGiven, c.file != nullptr);
-        if (c.file) EXPECT_EQ(o.file, c.file);
+        if (c.file) {
+            EXPECT_EQ(o.file, c.file);
+        }
         EXPECT_EQ(o.includeCount, c.includeCount);
         EXPECT_EQ(o.excludeCount, c.excludeCount);
         EXPECT_EQ(std::vector<int>(o.messages, o.messages + o.messageCount), c.messages);
