@@ -95,8 +95,9 @@ void SetCaptureFileName(TransientSettings& s, std::string_view name);
 // V_MAXLOG (above 0) from the program's own environment.
 void ReadEnvironmentSettings(TransientSettings& s);
 // The "[VELMO FILE AGENT]" section of a kuv.ini text: FMONID (192-255), FILEDIR
-// and FILE (both, each to its line end), MAXLOG (above 0). A FILEDIR or FILE
-// value without a line end after it ends the reading of the section.
+// and FILE (both, each to its line end), MAXLOG (above 0). Keys are matched
+// without regard to case at the start of a line. A FILEDIR or FILE value
+// without a line end after it ends the reading of the section.
 void ReadKuvIniText(std::string_view text, TransientSettings& s);
 // Finds kuv.ini in the current directory, else along PATH (printing message 19
 // with its path), and reads its section. False when none is found or it cannot

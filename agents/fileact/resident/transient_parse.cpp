@@ -32,10 +32,26 @@ size_t FindNoCase(std::string_view text, std::string_view key) {
     return std::string_view::npos;
 }
 
+// Position of key at the start of a line of the section (blanks and tabs may
+// stand before it), so that a key ending in another's name (DATFILE= of the
+// transfer agent, which shares the section) is not taken for it.
+size_t FindKey(std::string_view section, std::string_view key) {
+    for (size_t from = 0; from < section.size();) {
+        size_t at = FindNoCase(section.substr(from), key);
+        if (at == std::string_view::npos) return std::string_view::npos;
+        at += from;
+        size_t b = at;
+        while (b > 0 && IsSpaceOrTab(section[b - 1])) --b;
+        if (b == 0 || section[b - 1] == '\n' || section[b - 1] == '\r') return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
 // The value after key= up to its line end. False when the key is absent;
 // terminated is false when no line end follows the value.
 bool IniValue(std::string_view section, std::string_view key, std::string& value, bool& terminated) {
-    size_t at = FindNoCase(section, key);
+    size_t at = FindKey(section, key);
     if (at == std::string_view::npos) return false;
     size_t begin = at + key.size();
     size_t end = section.find_first_of("\r\n", begin);

@@ -181,6 +181,11 @@ TEST(TransientSettingsText, KuvIniSection) {
         {"[OTHER]\r\nMAXLOG=300\r\n[VELMO FILE AGENT]\r\nFMONID=199\r\n[NEXT]\r\nMAXLOG=9\r\n", "c:\\file.dat",
          199, 500},
         {"MAXLOG=300\r\nFMONID=200\r\n", "c:\\file.dat", 0xD3, 500},  // no section at all
+        // The transfer agent's keys in the same section are not taken for these.
+        {"[Velmo File Agent]\r\ndataset=C:\\DS\\DS.DSD\r\ndatfile=C:\\OTHER.DAT\r\n  filedir=C:\\CAP\r\n"
+         "\tfile=X.DAT\r\n",
+         "C:\\CAP\\X.DAT", 0xD3, 500},
+        {"[VELMO FILE AGENT]\r\n; MAXLOG=300\r\nXFMONID=200\r\n", "c:\\file.dat", 0xD3, 500},
     };
     for (const Case& c : cases) {
         TransientSettings s;
