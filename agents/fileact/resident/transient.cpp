@@ -135,7 +135,8 @@ int TransientMain(int argc, char** argv) {
         return PrintTransientMessage(FindResidentCopy(id) ? kMsgAlreadyInstalled : kMsgCannotInstall);
 
     int rc = ApplyResidentSettings(id, o);
-    if (!PreloadLibraryLoaded()) PrintTransientMessage(kMsgLoadLibrary, PreloadLibraryPath(self.c_str()).c_str());
+    if (!PreloadLibraryLoaded())
+        PrintTransientMessage(kMsgLoadLibrary, PreloadLibraryPath(self.c_str()).c_str());
     return rc;
 }
 

@@ -2,6 +2,7 @@
 // and the command line.
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "agents/fileact/resident/transient.h"
@@ -234,10 +235,10 @@ void ParseTransientCommandLine(std::string_view tail, TransientOptions& out) {
         while (i < upper.size() && EndsWord(upper[i])) ++i;
         size_t j = i;
         while (j < upper.size() && !EndsWord(upper[j])) ++j;
-        if (j > i) {
-            if (wordCount < int(std::size(words))) words[wordCount++] = {std::string_view(upper).substr(i, j - i), false};
-            else tooManyWords = true;  // cannot all be options: some word is left over
-        }
+        if (j > i && wordCount < int(std::size(words)))
+            words[wordCount++] = {std::string_view(upper).substr(i, j - i), false};
+        else if (j > i)
+            tooManyWords = true;  // they cannot all be options: some word is left over
         i = j;
     }
 

@@ -152,7 +152,8 @@ TEST(TransientUsage, TitleLeftBlankWithoutTheProgramFile) {
     for (const char* path : {"/nonexistent/vpelutsr", "", static_cast<const char*>(nullptr)}) {
         std::vector<std::string> lines = Lines(TransientUsageBox(path).substr(2));
         ASSERT_GT(lines.size(), 1u);
-        EXPECT_EQ(lines[1], "\xB3 Velmo File Agent - TSR                        v5.0a" + std::string(25, ' ') + "\xB3");
+        EXPECT_EQ(lines[1],
+                  "\xB3 Velmo File Agent - TSR                        v5.0a" + std::string(25, ' ') + "\xB3");
     }
 }
 

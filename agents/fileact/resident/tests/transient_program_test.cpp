@@ -100,7 +100,8 @@ TEST_F(Vpelutsr, NoArgumentsShowsTheUsageBox) {
     size_t version = r.out.find("v5.0a     ");
     ASSERT_NE(version, std::string::npos);
     std::string stamp = r.out.substr(version + 10, 19);
-    EXPECT_TRUE(stamp[2] == '/' && stamp[5] == '/' && stamp[10] == ' ' && stamp[13] == ':' && stamp[16] == ':')
+    EXPECT_TRUE(stamp[2] == '/' && stamp[5] == '/' && stamp[10] == ' ' && stamp[13] == ':' &&
+                stamp[16] == ':')
         << stamp;
     for (const char* opt : {"-H", "-?"}) EXPECT_EQ(Run({opt}).exitCode, 2) << opt;
 }
@@ -267,7 +268,8 @@ TEST_F(Vpelutsr, CaptureFileNames) {
         {"-F: wins over the environment", {{"V_FILE", "ENV.DAT"}}, {"-R", "-F:C:\\CMD.DAT"}, 0, "CMD.DAT"},
         {"too long on the command line", {}, {"-R", "-F:" + tooLong}, 17, ""},
         {"too long in the environment", {{"V_FILE", std::string(62, 'B')}}, {"-R"}, 17, ""},
-        {"a later source that fits", {{"V_FILE", std::string(62, 'B')}}, {"-R", "-F:C:\\OK.DAT"}, 0, "OK.DAT"},
+        {"a later source that fits", {{"V_FILE", std::string(62, 'B')}}, {"-R", "-F:C:\\OK.DAT"}, 0,
+         "OK.DAT"},
         {"a directory that does not exist", {}, {"-R", "-F:C:\\NONE\\F.DAT"}, 17, ""},
         {"a drive that does not exist", {}, {"-R", "-F:Q:\\F.DAT"}, 17, ""},
     };
@@ -292,7 +294,8 @@ TEST_F(Vpelutsr, KuvIniAlongThePath) {
     std::string dir = box.Dir() + "/etc";
     ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((Data() + "/cap").c_str(), 0755), 0);
-    std::ofstream(dir + "/kuv.ini") << "[Other]\r\nMAXLOG=9\r\n[Velmo File Agent]\r\nFileDir=C:\\CAP\r\nFile=INI.DAT\r\n"
+    std::ofstream(dir + "/kuv.ini") << "[Other]\r\nMAXLOG=9\r\n"
+                                       "[Velmo File Agent]\r\nFileDir=C:\\CAP\r\nFile=INI.DAT\r\n"
                                        "FMONID=200\r\n";
     const char* path = std::getenv("PATH");
     env.Set("PATH", dir + ":" + (path ? path : "/usr/bin:/bin"));
@@ -300,7 +303,8 @@ TEST_F(Vpelutsr, KuvIniAlongThePath) {
 
     RunResult r = Run({"-R"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, Msg(kMsgReadingDefaults, (dir + "/kuv.ini").c_str()) + Out(Msg(kMsgGoingResident) + hint));
+    EXPECT_EQ(r.out,
+              Msg(kMsgReadingDefaults, (dir + "/kuv.ini").c_str()) + Out(Msg(kMsgGoingResident) + hint));
     EXPECT_EQ(ReadAll(Data() + "/cap/INI.DAT").size(), kCaptureHeaderSize);
     EXPECT_FALSE(Resident(kDefaultMultiplexId));
     ResidentState state;
