@@ -1,4 +1,5 @@
-// The software-distribution agent's files: the log, the jobs and the completed jobs.
+// The software-distribution agent's files: the stations, the log, the jobs and
+// the completed jobs.
 #include "platform/recmgr/catalogue.h"
 
 namespace {
@@ -6,6 +7,21 @@ namespace {
 using recmgr::FieldType;
 constexpr uint16_t X = recmgr::kExtendedType;
 
+// The hardware inventory writes the station file; the agent reads one record
+// by key 0, server and station (bytes 0-63).
+const recmgr::CatalogueEntry kStation{{
+    .number = 31,
+    .record = "StationRecord",
+    .length = 2312,
+    .keys = {{{1, 64, X, recmgr::kTypeString}}},
+    .fields = {{"server", 0, 32, FieldType::kText},
+               {"station", 32, 32, FieldType::kText},
+               {"stationId", 64, 4, FieldType::kInt},
+               {"reserved68", 68, 128, FieldType::kHex},
+               {"primaryUser", 196, 2116, FieldType::kText}},
+}};
+
+// Every key allows duplicates: job id, station id, and the low 16 bits of the time.
 const recmgr::CatalogueEntry kLog{{
     .number = 41,
     .record = "DistributionLogRecord",
@@ -19,6 +35,7 @@ const recmgr::CatalogueEntry kLog{{
                {"status", 12, 1, FieldType::kUnsigned}},
 }};
 
+// Key 0 the job id (autoincrement), key 1 the job name (unique).
 const recmgr::CatalogueEntry kJob{{
     .number = 42,
     .record = "DistributionJobRecord",
@@ -40,6 +57,7 @@ const recmgr::CatalogueEntry kJob{{
                {"disabled", 1132, 2, FieldType::kUnsigned}},
 }};
 
+// One unique key over job id and station id together.
 const recmgr::CatalogueEntry kDone{{
     .number = 43,
     .record = "DistributionDoneRecord",
