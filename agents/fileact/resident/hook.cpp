@@ -189,6 +189,8 @@ void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle) {
     if (!size) return;
 
     Lock lock(c);
+    // Capture may have gone off (or the copy away) while the call itself ran.
+    if (!CopyCapturing(c)) return;
     int fd = OpenCaptureFile(c);
     if (fd < 0) return;  // dropped
     long long fileSize = raw::FileSize(fd);
@@ -211,6 +213,7 @@ void CompleteRecord(ResidentCopy& c, HandleEntry entry, uint32_t sizeAtClose) {
     if (entry.offset == 0) return;
     CaptureTime closed = TimeNow(c);
     Lock lock(c);
+    if (!CopyCapturing(c)) return;
     int fd = OpenCaptureFile(c);
     if (fd < 0) return;
     CompleteCaptureRecord(fd, entry.offset, sizeAtClose, closed, uint16_t(kAccessClosed | entry.flags));
