@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <time.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -154,20 +156,76 @@ void StartRecord(const ResidentCopy& c, Kind k, const Int21Call& call, RecordDra
     AddNetworkStrings(c.state, r, k == Kind::kDuplicate ? nullptr : call.name, call.nameDir);
 }
 
-// The capture file, opened and locked for one record; -1 when it cannot be.
-int OpenCaptureFile(const ResidentCopy& c) {
-    int fd = raw::Open(c.state->captureHost, O_RDWR | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (!LockRegion(fd, 0, 0, kCaptureLockWaitMs)) {
-        raw::Close(fd);
-        return -1;
+long long MonotonicMs() {
+    struct timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool SameFile(int fd, const CaptureFiles& f, struct stat& st) {
+    return fd >= 0 && StatusOf(fd, st) && st.st_dev == f.device && st.st_ino == f.inode;
+}
+
+bool NetworkFileSystem(int fd) {
+    struct statfs fs{};
+    if (::syscall(SYS_fstatfs, fd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x6969:      // NFS
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x517B:      // SMB
+        case 0x65735546:  // FUSE
+        case 0x73757245:  // Coda
+        case 0x564C:      // NCP
+            return true;
+        default: return false;
     }
+}
+
+// One of the capture file's descriptors for a record (locked on a network
+// file system), with the file's size; -1 when it cannot be had: the record is dropped.
+int OpenedCaptureFile(ResidentCopy& c, bool update, long long& size, bool retry) {
+    CaptureFiles& f = c.files;
+    const long long now = MonotonicMs();
+    struct stat st{};
+    if (f.append >= 0 && now - f.checkedMs >= c.recheckMs) {
+        // Deleted or renamed: records of this name are lost, as the name is gone.
+        if (!StatusOf(AT_FDCWD, c.state->captureHost, st) || st.st_dev != f.device || st.st_ino != f.inode)
+            ForgetCaptureFiles(c);
+        else
+            f.checkedMs = now;
+    }
+    if (f.append < 0) {
+        int a = raw::Open(c.state->captureHost, O_WRONLY | O_APPEND | O_CLOEXEC);
+        int u = a < 0 ? -1 : raw::Open(c.state->captureHost, O_RDWR | O_CLOEXEC);
+        struct stat sa{}, su{};
+        if (u < 0 || !StatusOf(a, sa) || !StatusOf(u, su) || sa.st_ino != su.st_ino || sa.st_dev != su.st_dev) {
+            if (a >= 0) raw::Close(a);
+            if (u >= 0) raw::Close(u);
+            return -1;
+        }
+        f.append = a;
+        f.update = u;
+        f.device = sa.st_dev;
+        f.inode = sa.st_ino;
+        f.network = NetworkFileSystem(a);
+        f.checkedMs = now;
+    }
+    int fd = update ? f.update : f.append;
+    // The program may have closed or replaced the descriptor meanwhile.
+    if (!SameFile(fd, f, st)) {
+        ForgetCaptureFiles(c);
+        return retry ? OpenedCaptureFile(c, update, size, false) : -1;
+    }
+    if (f.network && !LockRegion(fd, 0, 0, kCaptureLockWaitMs)) return -1;
+    size = st.st_size;
     return fd;
 }
 
-void CloseCaptureFile(int fd) {
-    UnlockRegion(fd, 0, 0);
-    raw::Close(fd);
+int CaptureFile(ResidentCopy& c, bool update, long long& size) { return OpenedCaptureFile(c, update, size, true); }
+
+void ReleaseCaptureFile(const ResidentCopy& c, int fd) {
+    if (c.files.network) UnlockRegion(fd, 0, 0);
 }
 
 // Finishing and appending: the size test, the handle entry, one write.
@@ -191,10 +249,10 @@ void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle) {
     Lock lock(c);
     // Capture may have gone off (or the copy away) while the call itself ran.
     if (!CopyCapturing(c)) return;
-    int fd = OpenCaptureFile(c);
+    long long fileSize = 0;
+    int fd = CaptureFile(c, false, fileSize);
     if (fd < 0) return;  // dropped
-    long long fileSize = raw::FileSize(fd);
-    if (fileSize < 0 || fileSize / 1024 >= StateSizeLimit(c.state)) {
+    if (fileSize / 1024 >= StateSizeLimit(c.state)) {
         SetStateEnabled(c.state, 0);
     } else {
         uint32_t offset = 0;
@@ -206,7 +264,7 @@ void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle) {
             __atomic_store_n(&c.handles[handle].flags, uint16_t(kAccessOpened), __ATOMIC_RELAXED);
         }
     }
-    CloseCaptureFile(fd);
+    ReleaseCaptureFile(c, fd);
 }
 
 void CompleteRecord(ResidentCopy& c, HandleEntry entry, uint32_t sizeAtClose) {
@@ -214,10 +272,11 @@ void CompleteRecord(ResidentCopy& c, HandleEntry entry, uint32_t sizeAtClose) {
     CaptureTime closed = TimeNow(c);
     Lock lock(c);
     if (!CopyCapturing(c)) return;
-    int fd = OpenCaptureFile(c);
+    long long fileSize = 0;
+    int fd = CaptureFile(c, true, fileSize);
     if (fd < 0) return;
     CompleteCaptureRecord(fd, entry.offset, sizeAtClose, closed, uint16_t(kAccessClosed | entry.flags));
-    CloseCaptureFile(fd);
+    ReleaseCaptureFile(c, fd);
 }
 
 // Takes a handle's entry out of the table.
@@ -239,6 +298,15 @@ void PutEntry(ResidentCopy& c, long handle, HandleEntry e) {
 }
 
 }  // namespace
+
+void ForgetCaptureFiles(ResidentCopy& c) {
+    CaptureFiles& f = c.files;
+    struct stat st{};
+    // A descriptor number the program took over is not ours to close.
+    if (SameFile(f.append, f, st)) raw::Close(f.append);
+    if (SameFile(f.update, f, st)) raw::Close(f.update);
+    f = CaptureFiles{};
+}
 
 bool HookBusy(const ResidentCopy& copy) { return (t_busy & copy.busyBit) != 0; }
 void SetHookBusy(const ResidentCopy& copy, bool busy) {
@@ -322,7 +390,8 @@ void Int21Hook(ResidentCopy& c, Int21Call& call, Int21Handler previous, void* co
             return;
         }
     }
-    if (c.inDos) {
+    // A close or commit of a handle without a record completes nothing.
+    if (c.inDos || ((k == Kind::kClose || k == Kind::kCommit) && !HandleTracked(c, call.bx))) {
         previous(call, context);
         return;
     }

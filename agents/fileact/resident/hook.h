@@ -65,6 +65,19 @@ struct HandleEntry {
     uint16_t flags;
 };
 
+// The capture file as one process keeps it open between records: appends go
+// through an append-mode descriptor (each record one write, so records of
+// several writers never mix), completions through a second one. The
+// descriptors are checked against the file's identity at every use, and the
+// name against the file at most every recheckMs.
+struct CaptureFiles {
+    int append = -1;
+    int update = -1;
+    unsigned long device = 0, inode = 0;
+    bool network = false;   // a network file system: every record also under a whole-file lock
+    long long checkedMs = 0;
+};
+
 // What one resident copy keeps in one process.
 struct ResidentCopy {
     ResidentState* state = nullptr;  // the shared state (mapped)
@@ -76,6 +89,8 @@ struct ResidentCopy {
     uint32_t maskSequence = 1;       // sequence of the masks below (odd: none read yet)
     StateMasks masks;
     std::time_t (*clock)() = nullptr;  // tests: a set clock
+    CaptureFiles files;
+    int recheckMs = 1000;
 };
 
 void Int21Hook(ResidentCopy& copy, Int21Call& call, Int21Handler previous, void* context);
@@ -84,6 +99,10 @@ void Int21Hook(ResidentCopy& copy, Int21Call& call, Int21Handler previous, void*
 void Int2AHook(ResidentCopy& copy, dos::Regs& r);
 // A write to the capture file failed: capture goes off.
 void Int24Quiet(ResidentCopy& copy);
+
+// Closes the capture file's descriptors that are still this copy's (a forked
+// child opens its own).
+void ForgetCaptureFiles(ResidentCopy& copy);
 
 // The per-thread busy flag of a copy.
 bool HookBusy(const ResidentCopy& copy);

@@ -316,9 +316,16 @@ void ForkParent() {
     for (int k = count - 1; k >= 0; --k) pthread_mutex_unlock(&g_copies[k].lock);
     pthread_mutex_unlock(&g_scanLock);
 }
+// The child opens the capture file for itself: an open shared with the
+// parent would share its locks too.
+void ForkChild() {
+    int count = __atomic_load_n(&g_count, __ATOMIC_ACQUIRE);
+    for (int k = 0; k < count; ++k) ForgetCaptureFiles(g_copies[k]);
+    ForkParent();
+}
 
 __attribute__((constructor)) void Load() {
-    pthread_atfork(ForkPrepare, ForkParent, ForkParent);
+    pthread_atfork(ForkPrepare, ForkParent, ForkChild);
     Initialise();
 }
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agents/fileact/capture.h"
@@ -56,10 +58,9 @@ public:
     std::unique_ptr<ResidentState> state = std::make_unique<ResidentState>();
     ResidentCopy copy;
     // What the previous handler reads, writes and answers.
-    char buffer[64] = {};
     std::string toWrite = "data";
     long execResult = 0;
-    int previousCalls = 0;
+    std::atomic<int> previousCalls{0};
 
     void SetUp() override {
         int fd = ::open(capture.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -72,8 +73,12 @@ public:
         std::snprintf(state->captureHost, sizeof state->captureHost, "%s", capture.c_str());
         copy.state = state.get();
         copy.clock = FixedClock;
+        copy.recheckMs = 0;  // the capture file's name is checked at every record
     }
-    void TearDown() override { EXPECT_FALSE(HookBusy(copy)) << "busy left set"; }
+    void TearDown() override {
+        EXPECT_FALSE(HookBusy(copy)) << "busy left set";
+        ForgetCaptureFiles(copy);
+    }
 
     std::string P(const std::string& name) const { return dir.path() + "/" + name; }
     void Make(const std::string& name, const std::string& text) {
@@ -91,7 +96,11 @@ public:
             case kDosCreate: r = ::open(c.name, O_RDWR | O_CREAT | O_TRUNC, 0644); break;
             case kDosOpen: r = ::open(c.name, (c.ax & 0xFF) ? O_RDWR : O_RDONLY); break;
             case kDosClose: r = ::close(c.bx); break;
-            case kDosRead: r = ::read(c.bx, t.buffer, 2); break;
+            case kDosRead: {
+                char two[2];
+                r = ::read(c.bx, two, 2);
+                break;
+            }
             case kDosWrite: r = ::write(c.bx, t.toWrite.data(), t.toWrite.size()); break;
             case kDosDelete: r = ::unlink(c.name); break;
             case kDosDuplicate: r = c.closes >= 0 ? ::dup2(c.bx, c.closes) : ::dup(c.bx); break;
@@ -368,6 +377,27 @@ TEST_F(Hook, GuardsPassCallsThroughUnrecorded) {
     EXPECT_EQ(CaptureBytes(), before);
 }
 
+TEST_F(Hook, ThreadsShareOneCopy) {
+    const int threads = 4, turns = 100;
+    for (int t = 0; t < threads; ++t) Make("T" + std::to_string(t) + ".TXT", "thread");
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([this, t] {
+            for (int k = 0; k < turns; ++k) {
+                int fd = Open("T" + std::to_string(t) + ".TXT");
+                Handle(kDosRead, fd);
+                Handle(kDosClose, fd);
+            }
+        });
+    for (auto& w : workers) w.join();
+    std::vector<Record> r = Records();
+    ASSERT_EQ(r.size(), size_t(threads * turns));
+    for (const Record& x : r) {
+        EXPECT_EQ(x.fixed.accessFlags, 0x15u);
+        EXPECT_EQ(x.fixed.sizeAtClose, 6u);
+    }
+}
+
 TEST(HookNames, PaddedFormAndMasks) {
     struct Padded {
         const char* name;
@@ -493,15 +523,24 @@ TEST_F(Hook, CaptureFileTroubleNeverDisturbsTheCall) {
     EXPECT_EQ(StateEnabled(state.get()), 1);
     ::rename((capture + ".away").c_str(), capture.c_str());
 
-    // Locked by another writer beyond the wait: dropped too.
+    // The active count's lock held by a capture program does not hold up appends.
     int holder = ::open(capture.c_str(), O_RDWR);
-    ASSERT_TRUE(LockRegion(holder, 0, 0, 0));
+    ASSERT_TRUE(LockRegion(holder, 0, 1, 0));
     fd = Open("T.TXT");
     EXPECT_GE(fd, 0);
-    UnlockRegion(holder, 0, 0);
+    UnlockRegion(holder, 0, 1);
     ::close(holder);
     Handle(kDosClose, fd);
-    EXPECT_TRUE(Records().empty());
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0].fixed.accessFlags, 0x14u);
+
+    // The program closing the library's descriptor costs no record.
+    ASSERT_GE(copy.files.append, 0);
+    ::close(copy.files.append);
+    ::close(copy.files.update);
+    Handle(kDosClose, Open("T.TXT"));
+    ASSERT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Records()[1].fixed.accessFlags, 0x14u);
 
     // A write that fails (the disk is full) switches capture off.
     std::snprintf(state->captureHost, sizeof state->captureHost, "/dev/full");

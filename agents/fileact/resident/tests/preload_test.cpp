@@ -288,6 +288,17 @@ TEST_F(Preload, NetWareStringsComeFromTheProfileOfTheInstallation) {
               (std::vector<std::string>{"/dev/null", "", "", ""}));
 }
 
+TEST_F(Preload, ForkedChildrenRecordForThemselves) {
+    Install();
+    // The parent has the capture file open already when it forks.
+    ASSERT_EQ(Shell(": > parent.txt; for i in 1 2 3 4 5 6 7 8; do : > c$i.txt & done; wait; : > after.txt").exitCode, 0);
+    std::vector<Seen> all = Records();
+    for (const char* name : {"parent.txt", "c1.txt", "c4.txt", "c8.txt", "after.txt"}) {
+        ASSERT_EQ(Named(all, kCaptureOpen, name).size(), 1u) << name;
+        EXPECT_EQ(Named(all, kCaptureOpen, name)[0].flags, 0x14u) << name;
+    }
+}
+
 TEST_F(Preload, WithoutAResidentCopyNothingIsWritten) {
     RunResult r = Shell("echo x > x.txt && cat x.txt");
     EXPECT_EQ(r.exitCode, 0);
