@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "agents/fileact/resident/resident.h"
@@ -281,14 +282,14 @@ bool InstallResident(uint8_t id, const ResidentSettings& settings) {
     bool ok = fd >= 0 && raw::Pwrite(fd, s, sizeof *s, 0) == static_cast<ssize_t>(sizeof *s);
     std::free(s);
     if (fd >= 0) raw::Close(fd);
-    if (ok && ::link(temp.c_str(), path.c_str()) != 0) {
+    if (ok && ::syscall(SYS_linkat, AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), 0) != 0) {
         ok = false;
         MappedState old;
         if (errno == EEXIST) {
             // Only a removed or foreign leftover is replaced.
             bool live = MapResidentState(path.c_str(), old) && !StateRemoved(old.state);
             UnmapResidentState(old);
-            ok = !live && ::rename(temp.c_str(), path.c_str()) == 0;
+            ok = !live && ::syscall(SYS_renameat, AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str()) == 0;
         }
     }
     raw::Unlink(temp.c_str());

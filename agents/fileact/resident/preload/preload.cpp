@@ -594,6 +594,7 @@ KUV_EXPORT int unlinkat(int dir, const char* path, int flags) {
 }
 // remove() deletes directories too; only files count as deletes.
 KUV_EXPORT int remove(const char* path) {
+    if (t_inside || Capturing() == 0) return REAL(remove, "remove")(path);
     struct stat st{};
     bool dir = path && ::syscall(SYS_newfstatat, AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     return DeleteBody(AT_FDCWD, path, dir, REAL(remove, "remove"), nullptr);
