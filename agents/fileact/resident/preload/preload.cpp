@@ -602,39 +602,44 @@ KUV_EXPORT int remove(const char* path) {
 
 // ---- Duplicate --------------------------------------------------------------------------
 namespace {
+// Which call a DupArgs stands for; kept apart from the fcntl command, whose
+// values (F_DUPFD 0, F_GETFD 1, F_SETFD 2) overlap any small numbering.
+enum class DupCall { kDup, kDup2, kDup3, kFcntl };
 struct DupArgs {
+    DupCall call;
     int fd, to, flags, cmd;
     void* arg;
     bool large;
 };
 long DoDup(void* p) {
     auto* a = static_cast<DupArgs*>(p);
-    switch (a->cmd) {
-        case 0: return REAL(dup, "dup")(a->fd);
-        case 1: return REAL(dup2, "dup2")(a->fd, a->to);
-        case 2: return REAL(dup3, "dup3")(a->fd, a->to, a->flags);
-        default:
+    switch (a->call) {
+        case DupCall::kDup: return REAL(dup, "dup")(a->fd);
+        case DupCall::kDup2: return REAL(dup2, "dup2")(a->fd, a->to);
+        case DupCall::kDup3: return REAL(dup3, "dup3")(a->fd, a->to, a->flags);
+        case DupCall::kFcntl:
             if (a->large && REAL(fcntl64, "fcntl64")) return g_real.fcntl64(a->fd, a->cmd, a->arg);
             return REAL(fcntl, "fcntl")(a->fd, a->cmd, a->arg);
     }
+    return -1;
 }
 int FcntlBody(int fd, int cmd, void* arg, bool large) {
-    DupArgs a{fd, 0, 0, cmd, arg, large};
+    DupArgs a{DupCall::kFcntl, fd, 0, 0, cmd, arg, large};
     if (cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC) return DuplicateBody(fd, -1, DoDup, &a);
     return int(DoDup(&a));
 }
 }  // namespace
 
 KUV_EXPORT int dup(int fd) {
-    DupArgs a{fd, 0, 0, 0, nullptr, false};
+    DupArgs a{DupCall::kDup, fd, 0, 0, 0, nullptr, false};
     return DuplicateBody(fd, -1, DoDup, &a);
 }
 KUV_EXPORT int dup2(int fd, int to) {
-    DupArgs a{fd, to, 0, 1, nullptr, false};
+    DupArgs a{DupCall::kDup2, fd, to, 0, 0, nullptr, false};
     return DuplicateBody(fd, to, DoDup, &a);
 }
 KUV_EXPORT int dup3(int fd, int to, int flags) {
-    DupArgs a{fd, to, flags, 2, nullptr, false};
+    DupArgs a{DupCall::kDup3, fd, to, flags, 0, nullptr, false};
     return DuplicateBody(fd, to, DoDup, &a);
 }
 KUV_EXPORT int fcntl(int fd, int cmd, ...) {

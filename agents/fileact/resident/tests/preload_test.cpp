@@ -310,5 +310,19 @@ TEST_F(Preload, WithoutAResidentCopyNothingIsWritten) {
     EXPECT_EQ(CaptureSize(), long(kCaptureHeaderSize));
 }
 
+// fcntl's own commands pass through unchanged whatever the capture state:
+// F_GETFD and F_SETFD once reached dup2 and dup3, replacing standard input.
+TEST_F(Preload, DescriptorCommandsBehaveAsWithoutTheLibrary) {
+    std::ofstream(work + "/probe.txt") << "p";
+    const std::string probe = std::string(KUV_BIN_DIR) + "/fdprobe probe.txt < probe.txt";
+    for (auto setup : {std::vector<std::string>{}, {"-R"}, {"-ON"}}) {
+        if (!setup.empty()) Install(setup);
+        RunResult r = Shell(probe);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out, "ok\n");
+    }
+    EXPECT_FALSE(Named(Records(), kCaptureOpen, "probe.txt").empty());
+}
+
 }  // namespace
 }  // namespace fileact
