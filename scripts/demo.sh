@@ -8,6 +8,7 @@ set -euo pipefail
 bin=${KUV_DEMO_BIN:?}
 ds=${KUV_DEMO_DATASET:?}
 log=${KUV_DEMO_LOG:?}
+cap=${KUV_DEMO_CAPTURE:?}
 
 # Runs an agent as a batch file would: shows the command line, the exit code
 # and what the agent said on its error stream (its banner goes to the log).
@@ -47,12 +48,15 @@ table() {
   fi
 }
 
+# The capture library that vpelutsr's resident copy lives in.
+lib="$bin/../lib/libvpelutsr.so"
+
 # Times as the local clock shows them; an end time of 0 is an open event.
 t='localtime | strftime("%H:%M:%S")'
 
 echo "The administrator prepares the dataset with kuvdb:"
-"$bin/kuvdb" create "$ds" 12 13 14 16 17 19 21 >>"$log" 2>&1
-echo "  kuvdb create $ds 12 13 14 16 17 19 21"
+"$bin/kuvdb" create "$ds" 12 13 14 16 17 19 21 30 >>"$log" 2>&1
+echo "  kuvdb create $ds 12 13 14 16 17 19 21 30"
 echo '{"applicationId":1,"tag":"EDITOR","freeCopies":3}' | "$bin/kuvdb" insert "$ds" 13 >>"$log" 2>&1
 echo "  kuvdb insert $ds 13      (program 1, tag EDITOR, 3 copies)"
 echo
@@ -71,6 +75,17 @@ table "Metered programs" 13 $'id\ttag\tfree copies\tin use' '[.applicationId, .t
 sleep 2
 step "gives the copy back and writes the audit record (1: logout done)" talvor -logout -t:EDITOR "-d:$ds"
 echo
+echo "The capture program watches the file calls of a session:"
+step "goes resident with capture on" vpelutsr -R -ON "-F:$cap"
+work=$(mktemp -d)
+session='echo draft > REPORT.TXT && cat REPORT.TXT > /dev/null && mv REPORT.TXT FINAL.TXT && rm FINAL.TXT'
+(cd "$work" && LD_PRELOAD="$lib" sh -c "$session")
+rm -rf "$work"
+echo "          a shell with LD_PRELOAD=libvpelutsr.so runs: $session"
+step "switches capture off" vpelutsr -OFF
+step "carries the captured records into file 30" peludrin "-d:$ds" "-f:$cap"
+step "removes the resident copy (6: removed)" vpelutsr -U
+echo
 echo "What the dataset holds now:"
 echo
 table "Events" 21 $'tag\tlevel\tuser\tstation\tserver\tstarted\tended\tnote\tuser 1\tuser 2' \
@@ -87,3 +102,10 @@ echo
 table "Audit trail" 19 $'user\tprogram\tstation\tstarted\tended\ttype' \
   '[.userNumber, .applicationId, .station, (.startTime | '"$t"'), (.endTime | '"$t"'),
     (if .type == 11 then "11 (logout)" else (.type | tostring) end)]'
+echo
+table "File activity" 30 $'operation\tpath\tuser\tstation\tstarted\tended' \
+  '[(.operation as $o | if $o == 1 then "program start" elif $o == 3 then "delete"
+     elif $o == 4 then "rename" elif $o == 0 then "duplicate handle"
+     else "open" + (if ($o / 16 | floor) % 2 == 1 then ", read" else "" end)
+                 + (if ($o / 32 | floor) % 2 == 1 then ", written" else "" end) end),
+    .path, .userId, .station, (.startTime | '"$t"'), (.endTime | '"$t"')]'

@@ -2,14 +2,15 @@
 # Sets everything up, builds what is missing and runs the main job: a
 # demonstration that makes a fresh dataset in the user's data directory, starts
 # the record manager through the launcher kipstarx and its loader, posts events
-# with keldan, meters a program run with talvor, prints what was recorded, and
+# with keldan, meters a program run with talvor, captures a session's file
+# activity with vpelutsr and carries it in with peludrin, prints what was recorded, and
 # stops the record manager it started.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" plain >/dev/null
 bin="$root/build/bin"
-for p in kipstarx btrieve kuvdb keldan talvor; do
+for p in kipstarx btrieve kuvdb keldan talvor vpelutsr peludrin; do
   [ -x "$bin/$p" ] || { echo "run.sh: $bin/$p was not built" >&2; exit 1; }
 done
 
@@ -30,8 +31,10 @@ unset KUV_HOST V_NETWORK
 export V_USER=${USER:-alice} V_SERVER=FS1 V_STATION=WS01 V_GROUPS=STAFF,ADMIN
 data="${XDG_DATA_HOME:-$HOME/.local/share}/kuv"
 mkdir -p "$data/DEMO"
-rm -f "$data"/DEMO/DEMO__*.B
+rm -f "$data"/DEMO/DEMO__*.B "$data/DEMO/FILE.DAT"
 export KUV_DEMO_BIN="$bin" KUV_DEMO_DATASET='C:\DEMO\DEMO.DSD' KUV_DEMO_LOG="$run/agents.log"
+export KUV_DEMO_CAPTURE='C:\DEMO\FILE.DAT'
+unset V_FILE V_FILEDIR V_FMONID V_MAXLOG
 
 # The launcher runs NAMEx beside itself and looks for btrieve there too.
 mkdir "$run/bin"
