@@ -228,6 +228,8 @@ uint16_t FopenFunction(const char* mode) {
 }
 
 bool ModeArgument(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
+// The mode argument of an open, present only with O_CREAT or O_TMPFILE.
+mode_t ModeOf(int flags, va_list ap) { return ModeArgument(flags) ? va_arg(ap, mode_t) : 0; }
 
 template <typename T>
 T Real(T& slot, const char* name) {
@@ -442,43 +444,31 @@ using namespace fileact;
 
 // ---- Open and create --------------------------------------------------------------
 KUV_EXPORT int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (ModeArgument(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = ModeOf(flags, ap);
+    va_end(ap);
     return OpenBody(AT_FDCWD, path, flags, mode, false);
 }
 KUV_EXPORT int open64(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (ModeArgument(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = ModeOf(flags, ap);
+    va_end(ap);
     return OpenBody(AT_FDCWD, path, flags, mode, true);
 }
 KUV_EXPORT int openat(int dir, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (ModeArgument(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = ModeOf(flags, ap);
+    va_end(ap);
     return OpenBody(dir, path, flags, mode, false);
 }
 KUV_EXPORT int openat64(int dir, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (ModeArgument(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = ModeOf(flags, ap);
+    va_end(ap);
     return OpenBody(dir, path, flags, mode, true);
 }
 // The checked forms that fortified programs call (no mode: O_CREAT is refused there).
