@@ -102,14 +102,4 @@ int16_t RunEventAgent(char** arguments, int count, OptionErrorHandler onError,
     return WriteEventRecord(o.dataset, o.tag, o.level, o.note, o.user1, o.user2, o.endFlag);
 }
 
-int16_t ReportOptionError(int16_t code, const char* text) {
-    const char* format;
-    switch (code) {
-        case 1: format = "syntax error with '%s'\n"; break;
-        case 2: format = "missing required argument '%s'\n"; break;
-        case 3: format = "invalid value for argument '%s'\n"; break;
-        default: format = "unknown error with '%s'\n"; break;
-    }
-    std::fprintf(stderr, format, text);
-    return 0;
-}
+int16_t ReportOptionError(int16_t code, const char* text) { return PrintOptionError(code, text); }

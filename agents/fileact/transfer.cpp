@@ -177,17 +177,7 @@ void ResetFileAgentOptions() {
     for (OptionEntry* e = g_fileAgentOptionTable; e->name[0]; ++e) e->seen = 0;
 }
 
-int16_t ReportFileAgentOptionError(int16_t code, const char* text) {
-    const char* format;
-    switch (code) {
-        case 1: format = "syntax error with '%s'\n"; break;
-        case 2: format = "missing required argument '%s'\n"; break;
-        case 3: format = "invalid value for argument '%s'\n"; break;
-        default: format = "unknown error with '%s'\n"; break;
-    }
-    std::fprintf(stderr, format, text ? text : "");
-    return 0;
-}
+int16_t ReportFileAgentOptionError(int16_t code, const char* text) { return PrintOptionError(code, text); }
 
 void RunFileAgent(char** arguments, int count, void (*showUsage)()) {
     ResetFileAgentOptions();
