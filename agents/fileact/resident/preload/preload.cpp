@@ -674,44 +674,40 @@ bool ListArguments(const char* first, va_list ap, char** out, char*** envp) {
     if (envp) *envp = va_arg(ap, char**);
     return true;
 }
+// An execl-family call: its list (and, for execle, the environment after it)
+// as arrays for the vector form in run.
+template <typename Run>
+int ExecList(const char* first, va_list ap, bool withEnvironment, Run run) {
+    char* argv[kMaxListArgs];
+    char** envp = nullptr;
+    if (!ListArguments(first, ap, argv, withEnvironment ? &envp : nullptr)) {
+        errno = E2BIG;
+        return -1;
+    }
+    return run(argv, envp);
+}
 }  // namespace
 
 KUV_EXPORT int execl(const char* path, const char* arg, ...) {
-    char* argv[kMaxListArgs];
     va_list ap;
     va_start(ap, arg);
-    bool ok = ListArguments(arg, ap, argv, nullptr);
+    int rc = ExecList(arg, ap, false, [&](char** argv, char**) { return execv(path, argv); });
     va_end(ap);
-    if (!ok) {
-        errno = E2BIG;
-        return -1;
-    }
-    return execv(path, argv);
+    return rc;
 }
 KUV_EXPORT int execlp(const char* file, const char* arg, ...) {
-    char* argv[kMaxListArgs];
     va_list ap;
     va_start(ap, arg);
-    bool ok = ListArguments(arg, ap, argv, nullptr);
+    int rc = ExecList(arg, ap, false, [&](char** argv, char**) { return execvp(file, argv); });
     va_end(ap);
-    if (!ok) {
-        errno = E2BIG;
-        return -1;
-    }
-    return execvp(file, argv);
+    return rc;
 }
 KUV_EXPORT int execle(const char* path, const char* arg, ...) {
-    char* argv[kMaxListArgs];
-    char** envp = nullptr;
     va_list ap;
     va_start(ap, arg);
-    bool ok = ListArguments(arg, ap, argv, &envp);
+    int rc = ExecList(arg, ap, true, [&](char** argv, char** envp) { return execve(path, argv, envp); });
     va_end(ap);
-    if (!ok) {
-        errno = E2BIG;
-        return -1;
-    }
-    return execve(path, argv, envp);
+    return rc;
 }
 
 namespace {
