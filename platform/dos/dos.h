@@ -15,7 +15,8 @@ namespace dos {
 // DOS path texts keep drive letters and '\'; '/' counts as a separator too.
 // A drive letter resolves through the profile's [drives] table (C: defaults to
 // the user's data directory); each existing component is matched without regard
-// to case, new components keep the case given. A path that starts with '/' and
+// to case, new components keep the case given. "." and ".." are resolved on the
+// text, and ".." at a drive's root stays there. A path that starts with '/' and
 // has no drive and no '\' is a native Linux path and passes through.
 
 // Host path for a DOS path; "" when its drive is not known.

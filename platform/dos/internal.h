@@ -13,6 +13,10 @@ std::string DriveCurrentDir(char upperDrive);
 
 // The entry of host directory dir whose name equals want without regard to case ("" when none).
 std::string MatchEntry(const std::string& dir, const std::string& want);
+// Host path of the DOS components rest below the host directory root: existing
+// components matched without regard to case, "." and ".." resolved on the text,
+// ".." at root staying there.
+std::string BelowRoot(const std::string& root, const std::string& rest);
 
 // Interrupt 21h services of the memory arena (functions 51h, 52h, ...) and of
 // the redirector (5Fxxh). Each returns true when it served the call.

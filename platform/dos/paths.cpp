@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/internal.h"
@@ -45,8 +46,18 @@ std::string MatchEntry(const std::string& dir, const std::string& want) {
 
 namespace {
 
-// Appends the components of rest below base, matching existing ones without regard to case.
-std::string Descend(std::string base, const std::string& rest) {
+enum class Dots {
+    Lexical,  // "." and ".." resolved on the text; ".." at the base stays there
+    Host,     // "." and ".." kept for the host to resolve (native paths)
+};
+
+// Appends the components of rest below base, matching existing ones without
+// regard to case. With Lexical dots, ".." takes back the last name appended; at
+// a non-empty base (a drive's root) it stays there, at an empty one (the
+// current directory) it is kept.
+std::string Descend(std::string base, const std::string& rest, Dots dots) {
+    const bool relative = base.empty();
+    std::vector<size_t> names;  // base's length before each name appended
     size_t i = 0;
     while (i < rest.size()) {
         while (i < rest.size() && IsSep(rest[i])) ++i;
@@ -55,25 +66,35 @@ std::string Descend(std::string base, const std::string& rest) {
         if (j == i) break;
         std::string comp = rest.substr(i, j - i);
         i = j;
-        if (comp == ".") continue;
-        if (comp == "..") {
-            auto slash = base.find_last_of('/');
-            if (slash != std::string::npos && slash > 0) base.erase(slash);
-            else if (slash == 0) base = "/";
-            else base = "..";
-            continue;
+        bool name = true;
+        if (dots == Dots::Lexical && comp == ".") continue;
+        if (dots == Dots::Lexical && comp == "..") {
+            if (!names.empty()) {
+                base.resize(names.back());
+                names.pop_back();
+                continue;
+            }
+            if (!relative) continue;
+            name = false;
         }
-        std::string joined = base.empty() ? comp : (base.back() == '/' ? base + comp : base + "/" + comp);
+        const size_t before = base.size();
+        const std::string prefix = base.empty() || base.back() == '/' ? base : base + "/";
+        std::string joined = prefix + comp;
         if (!Exists(joined)) {
             std::string m = MatchEntry(base, comp);
-            if (!m.empty()) joined = base.empty() ? m : (base.back() == '/' ? base + m : base + "/" + m);
+            if (!m.empty()) joined = prefix + m;
         }
         base = joined;
+        if (name) names.push_back(before);
     }
     return base;
 }
 
 }  // namespace
+
+std::string BelowRoot(const std::string& root, const std::string& rest) {
+    return Descend(root, rest, Dots::Lexical);
+}
 
 std::string DriveRoot(char drive) {
     char letter = char(std::toupper(static_cast<unsigned char>(drive)));
@@ -98,10 +119,10 @@ std::string HostPath(const std::string& dosPath) {
             std::string cur = DriveCurrentDir(char(std::toupper(static_cast<unsigned char>(dosPath[0]))));
             rest = cur + "\\" + rest;
         }
-        return Descend(root, rest);
+        return BelowRoot(root, rest);
     }
-    if (!dosPath.empty() && IsSep(dosPath[0])) return Descend(DriveRoot('C'), dosPath);
-    return Descend("", dosPath);
+    if (!dosPath.empty() && IsSep(dosPath[0])) return BelowRoot(DriveRoot('C'), dosPath);
+    return Descend("", dosPath, Dots::Lexical);
 }
 
 void SplitPath(const std::string& path, std::string& drive, std::string& dir, std::string& name,

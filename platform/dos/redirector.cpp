@@ -10,7 +10,8 @@
 // A disk redirection's network name \\SERVER\SHARE\... resolves to a host
 // directory through the profile's [shares] section: key SERVER\SHARE (or
 // SERVER/SHARE), value the host directory of that share; the components after
-// the share are matched below it without regard to case.
+// the share are matched below it without regard to case, and ".." at the share
+// stays there.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -145,16 +146,11 @@ std::string ResolveNetwork(const std::string& network, bool mustExist) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     struct stat st;
     if (mustExist && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return "";
-    for (size_t i = 2; i < parts.size(); ++i) {
-        std::string next = root + "/" + parts[i];
-        if (::stat(next.c_str(), &st) != 0) {
-            std::string m = MatchEntry(root, parts[i]);
-            if (!m.empty()) next = root + "/" + m;
-        }
-        if (mustExist && (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return "";
-        root = next;
-    }
-    return root;
+    std::string rest;
+    for (size_t i = 2; i < parts.size(); ++i) rest += "\\" + parts[i];
+    std::string dir = BelowRoot(root, rest);
+    if (mustExist && (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return "";
+    return dir;
 }
 
 // "X:" for a disk, "LPTn" for a printer, upper-cased; "" when the name is neither.

@@ -62,6 +62,31 @@ TEST(HostPath, DrivesCaseAndNative) {
     ws::ResetProfile();
 }
 
+TEST(HostPath, DotDotStaysAtTheDriveRoot) {
+    kuvtest::TempDir t("kuvdos");
+    const std::string root = t.path() + "/X";
+    for (const char* d : {"/X", "/X/A", "/X/A/B", "/out"}) ::mkdir((t.path() + d).c_str(), 0755);
+    Touch(t.path() + "/out/E.DSD");  // beside the drive, not in it
+    ws::LoadProfileText("[drives]\nX=" + root + "\nC=" + root + "/A\n");
+    struct Case {
+        const char* dos;
+        std::string want;
+    } cases[] = {
+        {"X:\\..", root},
+        {"X:\\..\\out\\E.DSD", root + "/out/E.DSD"},
+        {"X:\\..\\..\\..\\tmp\\X\\E.DSD", root + "/tmp/X/E.DSD"},
+        {"x:/../../a/b", root + "/A/B"},
+        {"X:\\A\\..\\..\\B", root + "/B"},
+        {"X:\\A\\.\\B\\..\\..\\..\\A\\.", root + "/A"},
+        {"X:\\A\\B\\..\\NEW\\..\\..\\A", root + "/A"},
+        {"X:\\.\\A\\B\\..", root + "/A"},
+        {"\\..\\..\\B", root + "/A/B"},  // no drive: below C:
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::HostPath(c.dos), c.want) << c.dos;
+    EXPECT_FALSE(dos::FileExists("X:\\..\\out\\E.DSD"));
+    ws::ResetProfile();
+}
+
 TEST(Spawn, ExitCodesAndProgramNames) {
     kuvtest::TempDir t("kuvdos");
     std::string prog = t.path() + "/child";

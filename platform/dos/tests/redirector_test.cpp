@@ -107,4 +107,52 @@ TEST_F(RedirectorCalls, RedirectErrors) {
     EXPECT_EQ(dos::DriveRoot('G'), "");
 }
 
+// ".." stays at a redirected drive's root, the directory the redirection names,
+// and inside a network name at its share; so does a drive's current directory.
+TEST_F(RedirectorCalls, DotDotStaysAtTheRoot) {
+    ::mkdir((dir + "/sub").c_str(), 0755);
+    ::mkdir((dir + "/vol/Apps/Bin").c_str(), 0755);
+    struct Redirection {
+        const char* device;
+        const char* network;
+        int want;
+        std::string root;
+    } redirections[] = {
+        {"H:", "\\\\SRV\\VOL\\APPS", 0, dir + "/vol/Apps"},
+        {"I:", "\\\\SRV\\VOL\\..\\..", 0, dir + "/vol"},
+        {"J:", "\\\\SRV\\VOL\\NONE\\..\\APPS\\.\\BIN", 0, dir + "/vol/Apps/Bin"},
+        {"K:", "\\\\SRV\\VOL\\APPS\\..\\NONE", 3, ""},
+    };
+    for (const Redirection& r : redirections) {
+        EXPECT_EQ(Redirect(r.device, r.network, 4), r.want) << r.network;
+        EXPECT_EQ(dos::DriveRoot(r.device[0]), r.root) << r.network;
+    }
+    auto changeDir = [](const char* path) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s", path);
+        dos::Regs r;
+        r.ax = 0x3B00;
+        r.ptr = text;
+        dos::Int86(0x21, r);
+        return r.carry ? r.ax : 0;
+    };
+    EXPECT_EQ(changeDir("D:\\SUB"), 0);
+    EXPECT_EQ(changeDir("H:\\BIN"), 0);
+    struct Case {
+        const char* dos;
+        std::string want;
+    } cases[] = {
+        {"H:\\..\\..\\X", dir + "/vol/Apps/X"},
+        {"h:\\bin\\..\\..\\..\\bin", dir + "/vol/Apps/Bin"},
+        {"I:\\..\\APPS", dir + "/vol/Apps"},
+        {"J:\\..", dir + "/vol/Apps/Bin"},
+        {"D:..\\..\\..\\X", dir + "/X"},          // from the current directory D:\SUB
+        {"D:X", dir + "/sub/X"},
+        {"H:..\\..\\APPS", dir + "/vol/Apps/APPS"},  // from H:\BIN
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::HostPath(c.dos), c.want) << c.dos;
+    EXPECT_EQ(changeDir("H:\\..\\..\\.."), 0);
+    EXPECT_EQ(dos::HostPath("H:X"), dir + "/vol/Apps/X");
+}
+
 }  // namespace
