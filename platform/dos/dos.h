@@ -17,7 +17,8 @@ namespace dos {
 // the user's data directory); each existing component is matched without regard
 // to case, new components keep the case given. "." and ".." are resolved on the
 // text, and ".." at a drive's root stays there. A path that starts with '/' and
-// has no drive and no '\' is a native Linux path and passes through.
+// has no drive and no '\' is a native Linux path: taken as it is when it exists,
+// else with its existing components matched without regard to case.
 
 // Host path for a DOS path; "" when its drive is not known.
 std::string HostPath(const std::string& dosPath);
@@ -45,9 +46,9 @@ std::vector<std::string> SplitPathList(const std::string& value);
 // A variable of the process's own environment ("" when unset).
 std::string ProcessEnv(const char* name);
 // Looks for a file as named (relative to the current directory), then for its
-// file-name part in each directory of the process's PATH. Returns the first
-// path found (as a DOS text usable by the other calls), or "" when none. A name
-// with wildcards is never found.
+// file-name part in each directory of the process's PATH, names matched without
+// regard to case in both. Returns the first path found (as a DOS text usable by
+// the other calls), or "" when none. A name with wildcards is never found.
 std::string LocateFile(const std::string& name);
 // Joins a directory and a file name with the separator the directory uses.
 std::string JoinPath(const std::string& dir, const std::string& name);

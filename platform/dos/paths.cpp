@@ -109,7 +109,7 @@ std::string DriveRoot(char drive) {
 }
 
 std::string HostPath(const std::string& dosPath) {
-    if (IsNative(dosPath)) return dosPath;
+    if (IsNative(dosPath)) return Exists(dosPath) ? dosPath : Descend("/", dosPath, Dots::Host);
     if (HasDrive(dosPath)) {
         std::string root = DriveRoot(dosPath[0]);
         if (root.empty()) return "";

@@ -1,6 +1,10 @@
+#include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos/dos.h"
 #include "platform/testing/tempdir.h"
@@ -9,6 +13,11 @@
 namespace {
 
 void Touch(const std::string& p) { std::ofstream(p) << "x"; }
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 TEST(SplitPathList, SeparatorRule) {
     struct Case { const char* value; std::vector<std::string> want; } cases[] = {
@@ -84,6 +93,75 @@ TEST(HostPath, DotDotStaysAtTheDriveRoot) {
     };
     for (const Case& c : cases) EXPECT_EQ(dos::HostPath(c.dos), c.want) << c.dos;
     EXPECT_FALSE(dos::FileExists("X:\\..\\out\\E.DSD"));
+    ws::ResetProfile();
+}
+
+TEST(HostPath, NativePathsMatchWithoutRegardToCaseWhenAbsent) {
+    kuvtest::TempDir t("kuvdos");
+    const std::string run = t.path() + "/run";
+    ::mkdir(run.c_str(), 0755);
+    Touch(run + "/cap.dat");
+    Touch(run + "/Mix.dat");
+    Touch(run + "/MIX.DAT");
+    struct Case {
+        std::string native;
+        std::string want;
+    } cases[] = {
+        {run + "/cap.dat", run + "/cap.dat"},
+        {Upper(run + "/cap.dat"), run + "/cap.dat"},
+        {Upper(run) + "/new.dat", run + "/new.dat"},          // a new file keeps its case
+        {Upper(run) + "/NEW/X.DAT", run + "/NEW/X.DAT"},
+        {run + "/MIX.DAT", run + "/MIX.DAT"},                 // the exact name first
+        {run + "/Mix.dat", run + "/Mix.dat"},
+        {run + "/../run/CAP.DAT", run + "/../run/cap.dat"},   // the host resolves ".."
+        {"/kuv-no-such-dir/X", "/kuv-no-such-dir/X"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::HostPath(c.native), c.want) << c.native;
+    EXPECT_TRUE(dos::FileExists(Upper(run + "/cap.dat")));
+}
+
+// Files and programs along PATH match without regard to case, as in the current directory.
+TEST(LocateFile, PathEntriesMatchWithoutRegardToCase) {
+    kuvtest::TempDir t("kuvdos");
+    for (const char* d : {"/here", "/bin", "/Dos"}) ::mkdir((t.path() + d).c_str(), 0755);
+    Touch(t.path() + "/bin/system.ini");
+    Touch(t.path() + "/Dos/Kuv.Ini");
+    Touch(t.path() + "/here/Win.ini");
+    std::ofstream(t.path() + "/bin/child") << "#!/bin/sh\nexit 4\n";
+    ::chmod((t.path() + "/bin/child").c_str(), 0755);
+    ws::LoadProfileText("[drives]\nX=" + t.path() + "\n");
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const std::string oldPath = dos::ProcessEnv("PATH");
+    ASSERT_EQ(::chdir((t.path() + "/here").c_str()), 0);
+    const std::string bin = t.path() + "/bin", dosDir = t.path() + "/Dos";
+    struct Case {
+        std::string path;
+        const char* name;
+        std::string want;  // host file, "" for none
+    } cases[] = {
+        {bin, "SYSTEM.INI", bin + "/system.ini"},
+        {bin, "system.ini", bin + "/system.ini"},
+        {Upper(bin), "System.Ini", bin + "/system.ini"},
+        {"X:\\BIN", "SYSTEM.INI", bin + "/system.ini"},
+        {bin + ":" + dosDir, "KUV.INI", dosDir + "/Kuv.Ini"},
+        {"X:\\BIN;X:\\DOS", "kuv.ini", dosDir + "/Kuv.Ini"},
+        {bin, "WIN.INI", "Win.ini"},  // the current directory first
+        {bin, "NONE.INI", ""},
+    };
+    for (const Case& c : cases) {
+        ::setenv("PATH", c.path.c_str(), 1);
+        std::string found = dos::LocateFile(c.name);
+        EXPECT_EQ(found.empty() ? "" : dos::HostPath(found), c.want) << c.path << " " << c.name;
+    }
+    dos::SpawnOptions search;
+    search.searchPath = true;
+    for (const std::string& path : {bin, Upper(bin), std::string("X:\\BIN")}) {
+        ::setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(dos::Spawn("CHILD.EXE", "", search), 4) << path;
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(::chdir(cwd), 0);
     ws::ResetProfile();
 }
 
