@@ -220,7 +220,9 @@ void RunJobScript(const DistributionJobRecord* job) {
     } else {
         dos::SwapSetOption(kSwapOption, 0);
         // A script that could not be started has not succeeded, whatever level it leaves.
-        const bool started = dos::SwapRun(command, 0, runDirectory, kSwapDirectory) == 0;
+        // The command is a file name: one with a blank would start its first word.
+        const bool started = std::strpbrk(command, " \t") == nullptr &&
+                             dos::SwapRun(command, 0, runDirectory, kSwapDirectory) == 0;
         if (started && dos::SwapExitLevel() == 0) {
             WriteDoneRecord(job->jobId, StationId());
             status = kDistScriptSucceeded;

@@ -213,6 +213,14 @@ TEST_P(Drav, ScriptFailuresAreLoggedAndTheRunGoesOn) {
     w.Script(w.local + "/DIST/ABCDEFGHIJK.BAT", 0);
     w.Script(w.local + "/" + dir66 + "/OK.BAT", 0);
     std::ofstream(w.local + "/DIST/PLAIN.BAT") << "not a program\n";  // cannot be started
+    // A script name with a blank, beside a program named by its first word.
+    for (const std::string& d : {w.local + "/DIST", w.sys + "/DIST"}) {
+        w.Script(d + "/RUN ME", 0);
+        w.Script(d + "/RUN", 0);
+    }
+    ::mkdir((w.local + "/MY JOBS").c_str(), 0755);
+    w.Script(w.local + "/MY JOBS/OK.BAT", 0);
+    w.Script(w.sys + "/DIST/JOB.BAT", 0);  // beside drive D:, not in it
     const char* invalid = "Script File Name Invalid (server-vol format)\n";
     struct Case {
         std::string script;
@@ -232,6 +240,11 @@ TEST_P(Drav, ScriptFailuresAreLoggedAndTheRunGoesOn) {
         {"FS1/SYS:\\" + longDir + "\\OK.BAT", invalid, 3},
         {"D:\\" + dir66 + "\\OK.BAT", "", 0},
         {"D:\\DIST\\PLAIN.BAT", "", 1},                  // a start that fails is no success
+        {"D:\\DIST\\RUN ME", "", 1},                     // cannot be started
+        {"FS1/SYS:\\DIST\\RUN ME", "", 1},
+        {"D:\\MY JOBS\\OK.BAT", "", 0},                  // a blank in the directory is no matter
+        {"D:\\..\\..\\DIST\\OK.BAT", "", 0},           // ".." stays at the drive's root
+        {"D:\\..\\sys\\DIST\\JOB.BAT", "Script File: D:\\..\\sys\\DIST\\JOB.BAT Not Found\n", 2},
     };
     std::vector<Job> jobs;
     std::string wantErr;
@@ -271,6 +284,10 @@ TEST_P(Drav, ScriptFailuresAreLoggedAndTheRunGoesOn) {
     EXPECT_EQ(r.err, wantErr);
     EXPECT_EQ(w.Logs(), wantLogs);
     EXPECT_EQ(w.Dones(), wantDones);
+    for (const std::string& run : w.TakeRuns()) {
+        EXPECT_NE(run.rfind("RUN ", 0), 0u) << run;
+        EXPECT_NE(run.rfind("JOB.BAT ", 0), 0u) << run;
+    }
     // No Temporary Drive is left behind.
     ASSERT_EQ(NetInit(), 1);
     char mapping[130];
