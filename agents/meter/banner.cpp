@@ -99,7 +99,7 @@ void ProgramFileStamp(const char* programPath, std::string& date, std::string& t
     }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02u/%02u/%02u", unsigned((entry.date >> 5) & 0x0F),
-                  unsigned(entry.date & 0x1F), unsigned((entry.date >> 9) + 80));
+                  unsigned(entry.date & 0x1F), unsigned(((entry.date >> 9) + 80) % 100));
     date = buf;
     std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", unsigned(entry.time >> 11),
                   unsigned((entry.time >> 5) & 0x3F), unsigned((entry.time & 0x1F) * 2));

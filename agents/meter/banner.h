@@ -22,7 +22,7 @@ struct UsageBox {
     int versionColumn = 47;     // column of the version within the title line
 };
 
-// The program file's DOS date ("mm/dd/yy", the year minus 1900) and time
+// The program file's DOS date ("mm/dd/yy", the year in two digits) and time
 // ("hh:mm:ss"); "  N/A   " and eight blanks when the file is not found.
 void ProgramFileStamp(const char* programPath, std::string& date, std::string& time);
 // The whole box as code page 437 bytes, one "\n" after each line.

@@ -138,7 +138,7 @@ TEST_F(Lists, NetworksByType) {
     };
     for (const Case& c : cases) {
         Master("V_NETWORK", c.network);
-        NetSetFill(NET_NETWARE, c.netwareFill);
+        NetSetFill(NET_NETWARE, c.netwareFill ? c.netwareFill : savedFills[NET_NETWARE]);
         ASSERT_EQ(NetInit(), 1);
         ASSERT_EQ(NetGetType(), c.type);
         std::string others;
@@ -167,6 +167,48 @@ TEST_F(Lists, WorkgroupsAnswersOneToEveryGroupList) {
     EXPECT_EQ(NetInUserList("ANN"), 1);
     EXPECT_EQ(NetInUserList("bob"), 0);
     EXPECT_EQ(NetInStationList("ws42"), 1);
+}
+
+TEST_F(Lists, NetworksWithoutTheirBackEndsUseTheSharedTests) {
+    // NetWare, VINES and LAN Manager named by V_NETWORK or found by the probes: the
+    // shared list tests and the shutdown are bound, over the identity of the V_
+    // variables; VINES brings its own group test, so its group lists stay 1.
+    struct Case {
+        const char* network;  // V_NETWORK, or nullptr to probe the profile
+        const char* profile;
+        NetType type;
+        int16_t foreignGroup;  // NetInGroupList("NOBODY")
+    } cases[] = {
+        {"Novell", "", NET_NETWARE, 0},
+        {nullptr, "[network]\nipx=1\n", NET_NETWARE, 0},
+        {"Banyan", "", NET_VINES, 1},
+        {nullptr, "[network]\nvines=62\n", NET_VINES, 1},
+        {"LANMan", "", NET_LANMAN, 0},
+        {nullptr, "[network]\nlanman=1\n", NET_LANMAN, 0},
+    };
+    Master("V_USER", "ann");
+    Master("V_GROUPS", "STAFF,SALES");
+    for (const Case& c : cases) {
+        std::string name = std::string(c.network ? c.network : "probed") + " " + c.profile;
+        Master("V_NETWORK", c.network);
+        Profile(c.profile);
+        dos::ResetVectors();
+        ASSERT_EQ(NetInit(), 1) << name;
+        ASSERT_EQ(NetGetType(), c.type) << name;
+        EXPECT_EQ(NetInGroupList("NOBODY"), c.foreignGroup) << name;
+        EXPECT_EQ(NetInGroupList("!STAFF"), c.foreignGroup ? 1 : 0) << name;
+        EXPECT_EQ(NetInGroupList("sales"), 1) << name;
+        EXPECT_EQ(NetInGroupList("!NOBODY"), 1) << name;
+        EXPECT_EQ(NetInUserList("bob"), 0) << name;
+        EXPECT_EQ(NetInUserList("bob,ANN"), 1) << name;
+        EXPECT_EQ(NetInUserList("!ann"), 0) << name;
+        EXPECT_EQ(NetEnd(), 1) << name;
+        // The back-ends' own operations are not there yet.
+        EXPECT_EQ(NetMapDrive("G:", "FS1/SYS", ""), 0) << name;
+        EXPECT_EQ(NetInContextList("ACME"), 0) << name;
+        EXPECT_STREQ(NetGetUserId(), "ann") << name;
+        EXPECT_STREQ(NetGetUserGroups(), "STAFF,SALES") << name;
+    }
 }
 
 TEST_F(Lists, ContextsNeedABackEnd) {

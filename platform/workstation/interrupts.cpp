@@ -42,19 +42,15 @@ const Adapter& Video() {
     return kAdapters[10];  // VGA
 }
 
-bool Flag(const char* key, long def) { return ProfileInt("hardware", key, def) != 0; }
+// A driver or device that is there (1) or not (0).
+bool Present(const char* section, const char* key, long def) { return ProfileInt(section, key, def, 0, 1) != 0; }
+
+bool Flag(const char* key, long def) { return Present("hardware", key, def); }
 
 // The VINES client's interrupt ([network] vines, hexadecimal 60-66), 0 when none.
-int VinesInterrupt() {
-    std::string v = ProfileString("network", "vines", "");
-    if (v.empty()) return 0;
-    if (v.size() > 1 && (v.back() == 'h' || v.back() == 'H')) v.pop_back();
-    char* end = nullptr;
-    long n = std::strtol(v.c_str(), &end, 16);
-    return (end && *end == '\0' && n > 0 && n < 256) ? int(n) : 0;
-}
+int VinesInterrupt() { return int(ProfileInt("network", "vines", 0, 0, 0xFF, 16)); }
 
-bool NetBiosLoaded() { return ProfileInt("network", "netbios", 0) != 0; }
+bool NetBiosLoaded() { return Present("network", "netbios", 0); }
 
 // The adapter's address ([network] adapter, twelve hexadecimal digits).
 void AdapterAddress(uint8_t out[6]) {
@@ -150,13 +146,13 @@ bool DefaultInterrupt(uint8_t intno, dos::Regs& r) {
         return true;
     }
     case 0x12:  // conventional memory in KB
-        r.ax = uint16_t(ProfileInt("hardware", "memory", 640));
+        r.ax = uint16_t(ProfileInt("hardware", "memory", 640, 0, 640));
         return true;
     case 0x15:
         if (r.ah() == 0x88) {  // extended memory in KB
-            long kb = ProfileInt("hardware", "extended", 3072);
+            long kb = ProfileInt("hardware", "extended", 3072, 0, 0xFFFF);
             if (kb > 0) {
-                r.ax = uint16_t(kb > 0xFFFF ? 0xFFFF : kb);
+                r.ax = uint16_t(kb);
                 r.carry = false;
             } else {
                 r.setAh(0x86);
@@ -186,14 +182,14 @@ bool DefaultInterrupt(uint8_t intno, dos::Regs& r) {
     case 0x2F:
         // IPX presence: AL = FFh when the profile loads IPX.
         if (r.ax == 0x7A00) {
-            if (ProfileInt("network", "ipx", 0)) r.setAl(0xFF);
+            if (Present("network", "ipx", 0)) r.setAl(0xFF);
             return true;
         }
         // The resident kernel's probe (BX = CX = 0, DS:SI its name): AX = FFFFh
         // when the profile loads it ([resident] kernel).
         if (r.ax == 0x5453 && r.bx == 0 && r.cx == 0) {
             const char* name = static_cast<const char*>(r.ptr);
-            if (ProfileInt("resident", "kernel", 0) && name && std::strcmp(name, "QOTRIMUX") == 0)
+            if (Present("resident", "kernel", 0) && name && std::strcmp(name, "QOTRIMUX") == 0)
                 r.ax = 0xFFFF;
             return true;
         }

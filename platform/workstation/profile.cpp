@@ -1,9 +1,12 @@
 // Loading and querying the workstation profile.
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@ struct Profile {
     bool loaded = false;
     std::string path;
     std::map<std::string, std::string> values;  // "SECTION\nKEY" -> value
+    std::set<std::string> reported;              // "SECTION\nKEY" of values found out of range
 };
 
 Profile& State() {
@@ -74,6 +78,34 @@ const std::string* Find(const char* section, const char* key) {
     return it == p.values.end() ? nullptr : &it->second;
 }
 
+enum class Number { Read, Malformed, OutOfRange };
+
+// Reads the number at the start of text in base (as strtol). With rest, what
+// follows the digits is left there; without it, anything after the digits makes
+// the value malformed. errno is left as it was.
+Number ReadNumber(const char* text, int base, long lo, long hi, long& out, const char** rest = nullptr) {
+    int saved = errno;
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(text, &end, base);
+    bool overflow = errno == ERANGE;
+    errno = saved;
+    if (rest) *rest = end;
+    if (end == text || (!rest && *end != '\0')) return Number::Malformed;
+    if (overflow || n < lo || n > hi) return Number::OutOfRange;
+    out = n;
+    return Number::Read;
+}
+
+void ReportOutOfRange(const char* section, const char* key, const std::string& used) {
+    Profile& p = Loaded();
+    if (!p.reported.insert(Upper(section) + "\n" + Upper(key)).second) return;
+    int saved = errno;
+    std::fprintf(stderr, "kuv: workstation profile %s: [%s] %s: value out of range, using %s\n", p.path.c_str(),
+                 section, key, used.c_str());
+    errno = saved;
+}
+
 std::string EnsureDir(const std::string& dir, mode_t mode) {
     // Create every missing component; the last one gets the given mode.
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
@@ -92,12 +124,22 @@ std::string ProfileString(const char* section, const char* key, const char* def)
     return v ? *v : std::string(def ? def : "");
 }
 
-long ProfileInt(const char* section, const char* key, long def) {
+long ProfileInt(const char* section, const char* key, long def, long lo, long hi, int base) {
     const std::string* v = Find(section, key);
     if (!v || v->empty()) return def;
-    char* end = nullptr;
-    long n = std::strtol(v->c_str(), &end, 0);
-    return (end && *end == '\0') ? n : def;
+    std::string text = *v;
+    if (base == 16 && text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
+    long n = def;
+    switch (ReadNumber(text.c_str(), base, lo, hi, n)) {
+    case Number::Read:
+        return n;
+    case Number::OutOfRange:
+        ReportOutOfRange(section, key, std::to_string(def));
+        return def;
+    case Number::Malformed:
+        break;
+    }
+    return def;
 }
 
 bool ProfileHas(const char* section, const char* key) { return Find(section, key) != nullptr; }
@@ -137,10 +179,23 @@ std::string DataDir() {
 }
 
 void DosVersion(int& major, int& minor) {
-    std::string v = ProfileString("dos", "version", "6.22");
-    major = std::atoi(v.c_str());
-    auto dot = v.find('.');
-    minor = dot == std::string::npos ? 0 : std::atoi(v.c_str() + dot + 1);
+    major = 6;
+    minor = 22;
+    const std::string* v = Find("dos", "version");
+    if (!v) return;
+    // The major and minor numbers end up in byte registers (AL and AH of 21h/30h).
+    auto dot = v->find('.');
+    const char* parts[2] = {v->c_str(), dot == std::string::npos ? nullptr : v->c_str() + dot + 1};
+    long read[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const char* rest = nullptr;
+        if (parts[k] && ReadNumber(parts[k], 10, 0, 255, read[k], &rest) == Number::OutOfRange) {
+            ReportOutOfRange("dos", "version", "6.22");
+            return;
+        }
+    }
+    major = int(read[0]);
+    minor = int(read[1]);
 }
 
 std::string WindowsDirectory() { return ProfileString("windows", "directory", "C:\\WINDOWS"); }

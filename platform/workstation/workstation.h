@@ -3,6 +3,7 @@
 // KUV_HOST; without it the defaults of a plain PC on no network hold.
 //
 // Sections and keys are compared without regard to case; values are trimmed.
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -12,7 +13,13 @@ namespace ws {
 
 // Value of [section] key in the profile, or def when the profile, section or key is missing.
 std::string ProfileString(const char* section, const char* key, const char* def = "");
-long ProfileInt(const char* section, const char* key, long def);
+// The number of [section] key: the whole value in base (0: decimal, 0x
+// hexadecimal, a leading 0 octal; 16 also takes an 'h' after the digits). def
+// when the key is missing, empty or not a number. A number outside lo..hi gives
+// def, after one line on standard error naming the profile and the key (once
+// per key of a loaded profile).
+long ProfileInt(const char* section, const char* key, long def, long lo = LONG_MIN, long hi = LONG_MAX,
+                int base = 0);
 bool ProfileHas(const char* section, const char* key);
 
 // Path of the profile file in use ("" when none).
@@ -27,7 +34,8 @@ std::string RuntimeDir();
 // Per-user data directory ($XDG_DATA_HOME/kuv, else ~/.local/share/kuv), created on demand.
 std::string DataDir();
 
-// DOS version the profile gives ([dos] version, "6.22" by default).
+// DOS version the profile gives ([dos] version, "6.22" by default), each part
+// read up to its first other character (0 without digits), each 0 to 255.
 void DosVersion(int& major, int& minor);
 
 // The Windows directory, a DOS path ([windows] directory, C:\WINDOWS by default).

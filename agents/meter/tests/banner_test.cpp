@@ -67,6 +67,14 @@ TEST(UsageBox, FrameIsSeventySevenCodePage437Columns) {
     EXPECT_EQ(lines[6].substr(0, notice.size()), notice);
 }
 
+TEST(UsageBox, ProgramFileOfThisCenturyKeepsTheFrame) {
+    StampedFile file(2026, 12, 26, 9, 30, 0);
+    std::vector<std::string> lines = Lines(UsageBoxText(kBox, file.path.c_str()));
+    ASSERT_EQ(lines.size(), 8u);
+    for (const std::string& line : lines) EXPECT_EQ(line.size(), 77u) << line;
+    EXPECT_EQ(lines[1], "\xB3 Velmo Test Agent                              v5.0a     12/26/26 09:30:00 \xB3");
+}
+
 TEST(UsageBox, ProgramFileStamp) {
     struct Case {
         int year, month, day, hour, minute, second;
@@ -75,8 +83,9 @@ TEST(UsageBox, ProgramFileStamp) {
     } cases[] = {
         {1980, 1, 1, 0, 0, 0, "01/01/80", "00:00:00"},
         {1999, 12, 31, 23, 59, 59, "12/31/99", "23:59:58"},
-        {2000, 2, 29, 12, 30, 0, "02/29/100", "12:30:00"},  // the year minus 1900
-        {2024, 6, 15, 8, 1, 2, "06/15/124", "08:01:02"},
+        {2000, 2, 29, 12, 30, 0, "02/29/00", "12:30:00"},  // the year in two digits
+        {2024, 6, 15, 8, 1, 2, "06/15/24", "08:01:02"},
+        {2099, 7, 4, 10, 0, 0, "07/04/99", "10:00:00"},
     };
     for (const Case& c : cases) {
         StampedFile file(c.year, c.month, c.day, c.hour, c.minute, c.second);
