@@ -1,5 +1,6 @@
 // kuvdb: the administration tool of the dataset files, through the running
 // record manager.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -38,11 +39,14 @@ int Bad(const std::string& text) {
     return kBadInput;
 }
 
-int Refused(const std::string& what, int16_t status) {
+// The refusal's line, with `more` (from "; ...") after it.
+int Refused(const std::string& what, int16_t status, const std::string& more = "") {
     if (status == kNotLoaded)
-        std::fprintf(stderr, "kuvdb: %s: the record manager does not answer (start btrieve)\n", what.c_str());
+        std::fprintf(stderr, "kuvdb: %s: the record manager does not answer (start btrieve)%s\n", what.c_str(),
+                     more.c_str());
     else
-        std::fprintf(stderr, "kuvdb: %s: status %d (%s)\n", what.c_str(), status, StatusText(status));
+        std::fprintf(stderr, "kuvdb: %s: status %d (%s)%s\n", what.c_str(), status, StatusText(status),
+                     more.c_str());
     return kFailed;
 }
 
@@ -260,6 +264,24 @@ int Dump(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : kFailed;
 }
 
+// Deletes the records at the positions given; returns how many are left.
+size_t TakeBack(OpenFile& f, const std::vector<uint32_t>& positions) {
+    size_t left = 0;
+    std::vector<uint8_t> rec(std::max<size_t>(f.recordLength, sizeof(uint32_t)));
+    uint8_t key[256];
+    for (uint32_t at : positions) {
+        std::memcpy(rec.data(), &at, sizeof at);
+        uint16_t len = uint16_t(rec.size());
+        int16_t st = Call(kOpGetDirect, f.pos, rec.data(), &len, key, 0);
+        if (st == kOk) {
+            len = 0;
+            st = Call(kOpDelete, f.pos, nullptr, &len, nullptr, 0);
+        }
+        if (st != kOk) ++left;
+    }
+    return left;
+}
+
 int Insert(const std::vector<std::string>& args) {
     RecordFileArgs a;
     OpenFile f;
@@ -286,11 +308,29 @@ int Insert(const std::vector<std::string>& args) {
         records.push_back(std::move(rec));
         lines.push_back(number);
     }
+    // A line the record manager refuses takes back the lines inserted before it, by their positions.
+    std::vector<uint32_t> inserted;
     uint8_t key[256];
     for (size_t i = 0; i < records.size(); ++i) {
+        const std::string what = "line " + std::to_string(lines[i]) + ": insert into " + name;
         uint16_t len = f.recordLength;
         int16_t st = Call(kOpInsert, f.pos, records[i].data(), &len, key, 0);
-        if (st != kOk) return Refused("line " + std::to_string(lines[i]) + ": insert into " + name, st);
+        bool placed = st == kOk;
+        if (placed) {
+            uint32_t at = 0;
+            len = sizeof at;
+            st = Call(kOpGetPosition, f.pos, &at, &len, key, 0);
+            if (st == kOk) {
+                inserted.push_back(at);
+                continue;
+            }
+        }
+        size_t left = TakeBack(f, inserted) + (placed ? 1 : 0);
+        std::string more = left == 0 ? "; nothing was inserted"
+                                     : "; " + std::to_string(left) + " of the " +
+                                           std::to_string(inserted.size() + (placed ? 1 : 0)) +
+                                           " records inserted could not be removed";
+        return Refused(placed ? what + " (reading its position)" : what, st, more);
     }
     return 0;
 }

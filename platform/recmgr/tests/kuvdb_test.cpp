@@ -191,8 +191,8 @@ TEST_F(Kuvdb, BadInputIsRefusedWithAMessage) {
         EXPECT_EQ(r.exitCode, c.exitCode) << what << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
     }
-    // A bad line anywhere means no line went in (the duplicate case above added one record).
-    EXPECT_EQ(Kv({"dump", dataset, "43"}).out, "{\"jobId\":1,\"stationId\":2,\"time\":0}\n");
+    // A bad line anywhere means no line went in, also a line the record manager refused.
+    EXPECT_EQ(Kv({"dump", dataset, "43"}).out, "");
 }
 
 TEST_F(Kuvdb, CreateRefusesAFileThatExistsUnlessReplaced) {
@@ -240,6 +240,38 @@ TEST_F(Kuvdb, CreateRefusesAFileThatExistsUnlessReplaced) {
     r = Kv({"create", dataset, "7", "--key", "--replace", "--record", "8"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("--replace"), std::string::npos) << r.err;
+}
+
+TEST_F(Kuvdb, InsertRefusedByTheRecordManagerInsertsNothing) {
+    ASSERT_EQ(Kv({"create", dataset, "43"}).exitCode, 0);
+    ASSERT_EQ(Kv({"create", dataset, "7", "--record", "4", "--key", "1:2:unsigned"}).exitCode, 0);
+    const std::string before = "{\"jobId\":9,\"stationId\":9,\"time\":0}\n";
+    ASSERT_EQ(Kv({"insert", dataset, "43"}, before).exitCode, 0);
+    ASSERT_EQ(Kv({"insert", dataset, "7", "--hex"}, "0900aaaa\n").exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        const char* message;
+    } cases[] = {
+        {{"insert", dataset, "43"},
+         "{\"jobId\":1,\"stationId\":2}\n{\"jobId\":3,\"stationId\":4}\n\n{\"jobId\":9,\"stationId\":9}\n",
+         "line 4: insert into"},
+        {{"insert", dataset, "43"}, "{\"jobId\":9,\"stationId\":9}\n", "line 1: insert into"},
+        {{"insert", dataset, "7", "--hex"}, "0100aaaa\n0200bbbb\n0300cccc\n0100dddd\n", "line 4: insert into"},
+    };
+    for (auto& c : cases) {
+        auto r = Kv(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 1) << c.input;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("status 5 (duplicate key); nothing was inserted"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Kv({"dump", dataset, "43"}).out, before);
+    EXPECT_EQ(Kv({"dump", dataset, "7", "--hex"}).out, "0900aaaa\n");
+    // The lines taken back go in afterwards.
+    ASSERT_EQ(Kv({"insert", dataset, "43"}, "{\"jobId\":1,\"stationId\":2}\n{\"jobId\":3,\"stationId\":4}\n").exitCode,
+              0);
+    EXPECT_EQ(Kv({"dump", dataset, "43"}).out,
+              before + "{\"jobId\":1,\"stationId\":2,\"time\":0}\n{\"jobId\":3,\"stationId\":4,\"time\":0}\n");
 }
 
 TEST_F(Kuvdb, StopAndNoServer) {
