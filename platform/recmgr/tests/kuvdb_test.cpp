@@ -221,8 +221,11 @@ TEST_F(Kuvdb, CreateRefusesAFileThatExistsUnlessReplaced) {
         EXPECT_EQ(Kv({"dump", dataset, "43"}).out, kept);
         EXPECT_NE(Kv({"insert", dataset, "7", "--hex"}, "0102030405060708\n").err.find("needs 8 hex digits"),
                   std::string::npos);  // still records of 4 bytes
-        for (const FileDef& def : Catalogue())
-            if (def.number != 43) EXPECT_FALSE(exists(def.number)) << def.number;
+        for (const FileDef& def : Catalogue()) {
+            if (def.number != 43) {
+                EXPECT_FALSE(exists(def.number)) << def.number;
+            }
+        }
     }
     // --replace makes them anew, empty, wherever it stands.
     auto r = Kv({"create", dataset, "43", "--replace"});
