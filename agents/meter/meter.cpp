@@ -187,6 +187,25 @@ void ExpandProjectCode(const char* templ, char* code, int16_t size) {
     CopyString(code, expanded, int16_t(size < 32 ? size : 32));
 }
 
+namespace {
+
+// Reads the first record of the user id on this server (key 1); false when there is none.
+bool FirstUserRecord(void* pos, const char* userId, const char* server, UserRecord& user) {
+    KeyBuffer key = {};
+    std::memcpy(key, userId, sizeof user.userId);
+    std::memset(&user, 0, sizeof user);
+    int16_t status = Plain(kOpGetEqual, pos, &user, sizeof user, key, 1);
+    // The records of this user id follow each other on key 1; the one of this
+    // server is the user's (a record past them is another user's).
+    while (status == 0 && std::strncmp(user.userId, userId, sizeof user.userId) == 0) {
+        if (std::strncmp(user.server, server, sizeof user.server) == 0) return true;
+        status = Plain(kOpGetNext, pos, &user, sizeof user, key, 1);
+    }
+    return false;
+}
+
+}  // namespace
+
 int16_t FindUserRecord(const char* dataset) {
     char server[32] = {}, userId[128] = {};
     ServerName(server);
@@ -197,35 +216,39 @@ int16_t FindUserRecord(const char* dataset) {
     if (!OpenFile(pos, dataset, kUserFile, kModeNormal)) return 0;
 
     UserRecord user;
-    KeyBuffer key = {};
-    std::memcpy(key, userId, sizeof userId);
-    std::memset(&user, 0, sizeof user);
-    int16_t status = Plain(kOpGetEqual, pos, &user, sizeof user, key, 1);
-    bool found = false;
-    // The records of this user id follow each other on key 1; the one of this
-    // server is the user's (a record past them is another user's).
-    while (status == 0 && std::strncmp(user.userId, userId, sizeof user.userId) == 0) {
-        if (std::strncmp(user.server, server, sizeof user.server) == 0) {
-            found = true;
-            break;
-        }
-        status = Plain(kOpGetNext, pos, &user, sizeof user, key, 1);
-    }
-    if (!found) {
+    uint32_t position = 0;
+    KeyBuffer positionKey = {};
+    if (!FirstUserRecord(pos, userId, server, user)) {
         std::memset(&user, 0, sizeof user);
         CopyString(user.server, server, sizeof user.server);
         CopyString(user.userId, userId, sizeof user.userId);
         KeyBuffer insertKey = {};
-        if (Plain(kOpInsert, pos, &user, sizeof user, insertKey, 1) != 0) {
+        if (Plain(kOpInsert, pos, &user, sizeof user, insertKey, 1) != 0 ||
+            Plain(kOpGetPosition, pos, &position, sizeof position, positionKey, 1) != 0) {
             Close(pos);
             return 0;
         }
+        // Another program may have added the same user at the same moment: equal keys
+        // keep their order, so the first record is the user's, and a later one is taken back.
+        UserRecord first;
+        uint32_t firstPosition = 0;
+        if (FirstUserRecord(pos, userId, server, first) && first.userNumber != user.userNumber &&
+            Plain(kOpGetPosition, pos, &firstPosition, sizeof firstPosition, positionKey, 1) == 0) {
+            UserRecord mine;
+            KeyBuffer directKey = {};
+            std::memcpy(&mine, &position, sizeof position);
+            if (Plain(kOpGetDirect, pos, &mine, sizeof mine, directKey, 1) == 0) {
+                uint16_t len = 0;
+                Call(kOpDelete, pos, nullptr, &len, directKey, 1);
+            }
+            user = first;
+            position = firstPosition;
+        }
+    } else if (Plain(kOpGetPosition, pos, &position, sizeof position, positionKey, 1) != 0) {
+        Close(pos);
+        return 0;
     }
-    uint32_t position = 0;
-    KeyBuffer positionKey = {};
-    status = Plain(kOpGetPosition, pos, &position, sizeof position, positionKey, 1);
     Close(pos);
-    if (status != 0) return 0;
     gMeter.userPosition = position;
     gMeter.userNumber = user.userNumber;
     return 1;

@@ -827,12 +827,14 @@ struct Engine::Impl {
         int16_t status = ParseFileSpec(rq.data, rq.dataBytes, spec);
         if (status != kOk) return Done(rp, status);
         if (!CanonicalNewPath(given, path)) return Done(rp, kCreateIoError);
+        // Key number -1 creates only a new file; any other replaces what has the name.
+        struct stat st;
+        if (rq.keyNumber == -1 && ::lstat(path.c_str(), &st) == 0) return Done(rp, kFileAlreadyExists);
         auto it = files.find(path);
         if (it != files.end()) {
             if (it->second->handles > 0) return Done(rp, kFileLocked);
             Unload(it->second.get());
         }
-        struct stat st;
         if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Done(rp, kCreateIoError);
 
         static unsigned counter = 0;

@@ -1,5 +1,6 @@
 // kuvdb: the administration tool of the dataset files, through the running
 // record manager.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -21,15 +22,16 @@ constexpr int kBadInput = 2;  // the command line or the input is wrong
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: kuvdb create DATASET.DSD [NUMBER...]\n"
+                 "usage: kuvdb create DATASET.DSD [NUMBER...] [--replace]\n"
                  "       kuvdb create DATASET.DSD NUMBER --record LENGTH [--page SIZE] [--file-flags N]\n"
-                 "                    [--key SEGMENT[+SEGMENT...]]...\n"
-                 "       kuvdb create DATASET.DSD NUMBER --spec HEX\n"
+                 "                    [--key SEGMENT[+SEGMENT...]]... [--replace]\n"
+                 "       kuvdb create DATASET.DSD NUMBER --spec HEX [--replace]\n"
                  "       kuvdb dump DATASET.DSD NUMBER [--hex]\n"
                  "       kuvdb insert DATASET.DSD NUMBER [--hex]   (records on standard input)\n"
                  "       kuvdb stop\n"
                  "a SEGMENT is POSITION:LENGTH[:TYPE[:FLAGS]]: position from 1, TYPE string, integer,\n"
-                 "zstring, unsigned or autoinc, FLAGS d (duplicates), m (modifiable), r (descending)\n");
+                 "zstring, unsigned or autoinc, FLAGS d (duplicates), m (modifiable), r (descending);\n"
+                 "create refuses a file that exists unless --replace makes it anew, empty\n");
 }
 
 int Bad(const std::string& text) {
@@ -37,11 +39,14 @@ int Bad(const std::string& text) {
     return kBadInput;
 }
 
-int Refused(const std::string& what, int16_t status) {
+// The refusal's line, with `more` (from "; ...") after it.
+int Refused(const std::string& what, int16_t status, const std::string& more = "") {
     if (status == kNotLoaded)
-        std::fprintf(stderr, "kuvdb: %s: the record manager does not answer (start btrieve)\n", what.c_str());
+        std::fprintf(stderr, "kuvdb: %s: the record manager does not answer (start btrieve)%s\n", what.c_str(),
+                     more.c_str());
     else
-        std::fprintf(stderr, "kuvdb: %s: status %d (%s)\n", what.c_str(), status, StatusText(status));
+        std::fprintf(stderr, "kuvdb: %s: status %d (%s)%s\n", what.c_str(), status, StatusText(status),
+                     more.c_str());
     return kFailed;
 }
 
@@ -95,7 +100,34 @@ struct OpenFile {
     }
 };
 
-int Create(const std::vector<std::string>& args) {
+int AlreadyExists(const std::string& name) {
+    std::fprintf(stderr, "kuvdb: create %s: the file already exists (--replace makes it anew, empty)\n",
+                 name.c_str());
+    return kFailed;
+}
+
+// Whether the record manager finds a file of that name: 1 yes, 0 not seen (the create
+// decides), or the exit code of the message it printed. A damaged or locked file counts.
+int Exists(const std::string& name) {
+    OpenFile f;
+    int16_t st = f.Open(name, -2);
+    if (st == kNotLoaded) return Refused("create " + name, st);
+    return f.open || st == kIoError || st == kNotRecordManagerFile || st == kFileLocked;
+}
+
+int Create(std::vector<std::string> args) {
+    // --replace may stand anywhere but as the value of an option.
+    bool replace = false;
+    for (size_t i = 0; i < args.size();) {
+        bool value = i > 0 && (args[i - 1] == "--record" || args[i - 1] == "--page" ||
+                               args[i - 1] == "--file-flags" || args[i - 1] == "--key" || args[i - 1] == "--spec");
+        if (args[i] == "--replace" && !value) {
+            replace = true;
+            args.erase(args.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
     if (args.size() < 1) return Usage(), kBadInput;
     const std::string dataset = args[0];
     std::vector<long> numbers;
@@ -145,6 +177,9 @@ int Create(const std::vector<std::string>& args) {
         for (const FileDef& def : Catalogue()) numbers.push_back(def.number);
         if (numbers.empty()) return Bad("the catalogue knows no files: give a number and a specification");
     }
+    // Every file is named, specified and found missing before the first is made.
+    std::vector<std::string> names;
+    std::vector<std::vector<uint8_t>> specs;
     for (long n : numbers) {
         std::string name, error;
         if (!FileName(dataset, n, name, error)) return Bad(error);
@@ -155,11 +190,23 @@ int Create(const std::vector<std::string>& args) {
                 return Bad("file " + std::to_string(n) + " is not in the catalogue: give --record and --key, or --spec");
             bytes = CreateSpecOf(def->length, def->pageSize, def->fileFlags, def->keys);
         }
-        std::vector<char> key(name.begin(), name.end());
+        names.push_back(name);
+        specs.push_back(std::move(bytes));
+    }
+    if (!replace)
+        for (const std::string& name : names) {
+            int found = Exists(name);
+            if (found == 1) return AlreadyExists(name);
+            if (found) return found;
+        }
+    for (size_t k = 0; k < names.size(); ++k) {
+        std::vector<char> key(names[k].begin(), names[k].end());
         key.push_back('\0');
-        uint16_t len = uint16_t(bytes.size());
-        int16_t st = Call(kOpCreate, nullptr, bytes.data(), &len, key.data(), 0);
-        if (st != kOk) return Refused("create " + name, st);
+        uint16_t len = uint16_t(specs[k].size());
+        // Key number -1: the record manager itself refuses a file that exists.
+        int16_t st = Call(kOpCreate, nullptr, specs[k].data(), &len, key.data(), int8_t(replace ? 0 : -1));
+        if (st == kFileAlreadyExists) return AlreadyExists(names[k]);
+        if (st != kOk) return Refused("create " + names[k], st);
     }
     return 0;
 }
@@ -217,6 +264,24 @@ int Dump(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : kFailed;
 }
 
+// Deletes the records at the positions given; returns how many are left.
+size_t TakeBack(OpenFile& f, const std::vector<uint32_t>& positions) {
+    size_t left = 0;
+    std::vector<uint8_t> rec(std::max<size_t>(f.recordLength, sizeof(uint32_t)));
+    uint8_t key[256];
+    for (uint32_t at : positions) {
+        std::memcpy(rec.data(), &at, sizeof at);
+        uint16_t len = uint16_t(rec.size());
+        int16_t st = Call(kOpGetDirect, f.pos, rec.data(), &len, key, 0);
+        if (st == kOk) {
+            len = 0;
+            st = Call(kOpDelete, f.pos, nullptr, &len, nullptr, 0);
+        }
+        if (st != kOk) ++left;
+    }
+    return left;
+}
+
 int Insert(const std::vector<std::string>& args) {
     RecordFileArgs a;
     OpenFile f;
@@ -243,11 +308,29 @@ int Insert(const std::vector<std::string>& args) {
         records.push_back(std::move(rec));
         lines.push_back(number);
     }
+    // A line the record manager refuses takes back the lines inserted before it, by their positions.
+    std::vector<uint32_t> inserted;
     uint8_t key[256];
     for (size_t i = 0; i < records.size(); ++i) {
+        const std::string what = "line " + std::to_string(lines[i]) + ": insert into " + name;
         uint16_t len = f.recordLength;
         int16_t st = Call(kOpInsert, f.pos, records[i].data(), &len, key, 0);
-        if (st != kOk) return Refused("line " + std::to_string(lines[i]) + ": insert into " + name, st);
+        bool placed = st == kOk;
+        if (placed) {
+            uint32_t at = 0;
+            len = sizeof at;
+            st = Call(kOpGetPosition, f.pos, &at, &len, key, 0);
+            if (st == kOk) {
+                inserted.push_back(at);
+                continue;
+            }
+        }
+        size_t left = TakeBack(f, inserted) + (placed ? 1 : 0);
+        std::string more = left == 0 ? "; nothing was inserted"
+                                     : "; " + std::to_string(left) + " of the " +
+                                           std::to_string(inserted.size() + (placed ? 1 : 0)) +
+                                           " records inserted could not be removed";
+        return Refused(placed ? what + " (reading its position)" : what, st, more);
     }
     return 0;
 }

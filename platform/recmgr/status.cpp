@@ -32,6 +32,7 @@ const char* StatusText(int16_t status) {
     case kInvalidRecordAddress: return "invalid record position";
     case kAccessDenied: return "access denied";
     case kInvalidKeyType: return "invalid key type or flags";
+    case kFileAlreadyExists: return "file already exists";
     case kDeadlock: return "deadlock";
     case kRecordLocked: return "record locked";
     case kFileLocked: return "file locked";

@@ -33,6 +33,7 @@ enum Status : int16_t {
     kInvalidRecordAddress = 43, // get direct: no record at that position
     kAccessDenied = 46,         // a write on a file opened read-only, or no file access
     kInvalidKeyType = 49,       // create: unknown extended type or flag
+    kFileAlreadyExists = 59,    // create with key number -1: a file of that name exists
     kDeadlock = 78,             // a waiting lock would wait for itself
     kRecordLocked = 84,         // another session holds the record's lock
     kFileLocked = 85,           // another session holds the file (exclusive open, or in use)

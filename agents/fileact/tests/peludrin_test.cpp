@@ -223,7 +223,7 @@ TEST_F(Peludrin, DamagedFilesKeepTheRecordsBefore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(box.Run({"kuvdb", "create", Dataset(), "30"}).exitCode, 0);
+        ASSERT_EQ(box.Run({"kuvdb", "create", Dataset(), "30", "--replace"}).exitCode, 0);
         Write(good, c.tail);
         RunResult r = Transfer();
         EXPECT_EQ(r.exitCode, 0);
@@ -235,7 +235,7 @@ TEST_F(Peludrin, DamagedFilesKeepTheRecordsBefore) {
         EXPECT_STREQ(records[1].path, "TWO");
     }
     // A bad first length inserts nothing.
-    ASSERT_EQ(box.Run({"kuvdb", "create", Dataset(), "30"}).exitCode, 0);
+    ASSERT_EQ(box.Run({"kuvdb", "create", Dataset(), "30", "--replace"}).exitCode, 0);
     Write({}, {0x58, 0x02});
     RunResult r = Transfer();
     EXPECT_EQ(r.out, kBanner + "\n");
@@ -288,7 +288,7 @@ TEST_F(Peludrin, MissingFile30) {
 // A refused insert is reported and the transfer goes on.
 TEST_F(Peludrin, RefusedInsertsAreReported) {
     // A file 30 with a unique key on the path refuses the second "A".
-    RunResult made = box.Run({"kuvdb", "create", Dataset(), "30", "--record", "526", "--key", "1:192"});
+    RunResult made = box.Run({"kuvdb", "create", Dataset(), "30", "--record", "526", "--key", "1:192", "--replace"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     Write({{kCaptureOpen, {"A", "", "", ""}}, {kCaptureOpen, {"A", "", "", ""}}, {kCaptureOpen, {"B", "", "", ""}}});
     RunResult r = Transfer();

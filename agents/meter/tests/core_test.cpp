@@ -1,6 +1,6 @@
 // The metering core in-process against the real server, with deletes that the
 // record manager refuses: no copy is given back, or audited, for a record that
-// is still there.
+// is still there; and with a user record that another program adds at the same moment.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -84,6 +84,38 @@ TEST_F(MeterCore, RefusedDeleteGivesNothingBack) {
     EXPECT_EQ(Count(kLoginFile), 0u);
     EXPECT_EQ(Counters(), std::make_pair(0, 6));  // the record inserted by hand was never counted
     EXPECT_EQ(Count(kAuditFile), 2u);
+}
+
+TEST_F(MeterCore, UserAddedByAnotherProgramAtTheSameMomentIsTheOneKept) {
+    // Right before this program's insert of alice's record, another program adds hers.
+    static decltype(this) self;
+    static bool added;
+    self = this;
+    added = false;
+    MeterFrontEnd racing = kCommandLineFrontEnd;
+    racing.call = [](int16_t op, void* pos, void* data, uint16_t* len, void* key, int8_t keyNumber) -> int16_t {
+        if (op == 2 && *len == sizeof(UserRecord) && !added) {
+            added = true;
+            self->Insert(kUserFile, meter_test::User(0, "alice", "FS1"));
+        }
+        return BTRV(op, pos, data, len, key, keyNumber);
+    };
+    SetMeterFrontEnd(&racing);
+    Insert(kApplicationFile, Program(1, "WP", 0, 5));
+    ASSERT_EQ(FindUserRecord(dataset_.c_str()), 1);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(gMeter.userNumber, 1u);
+    EXPECT_EQ(Count(kUserFile), 1u);  // this program's record was taken back
+    // The saved position is that of the record kept: the in-use record carries its number.
+    char code[64] = {};
+    ASSERT_EQ(MeterCheckAvailable("WP", dataset_.c_str(), code), 1);
+    ASSERT_EQ(WriteLogin(gMeter.applicationId, dataset_.c_str(), code, kLoginTypeInUse), 1);
+    std::string out = box_.Run({"kuvdb", "dump", "--hex", dataset_, std::to_string(kLoginFile)}).out;
+    EXPECT_EQ(out.substr(0, 8), "01000000");
+    // The next find takes the same record and adds none.
+    ASSERT_EQ(FindUserRecord(dataset_.c_str()), 1);
+    EXPECT_EQ(gMeter.userNumber, 1u);
+    EXPECT_EQ(Count(kUserFile), 1u);
 }
 
 TEST_F(MeterCore, LockFailuresReachTheFrontEnd) {

@@ -558,6 +558,41 @@ TEST_F(EngineTest, CreateReplacesAFileNobodyHasOpen) {
     EXPECT_EQ(stat[6], 0);  // no records
 }
 
+TEST_F(EngineTest, CreateWithKeyNumberMinusOneMakesOnlyANewFile) {
+    Caller a(engine);
+    std::string path = Path("kept.B");
+    ASSERT_EQ(a.Create(path, Spec(4, {{{1, 1, X, kTypeString}}}), -1), kOk);
+    Cursor c;
+    ASSERT_EQ(a.Open(c, path), kOk);
+    auto rec = Rec(4, {{0, "x"}});
+    ASSERT_EQ(a.Insert(c, rec), kOk);
+    // Refused whether the file is open or not; the file keeps its records.
+    EXPECT_EQ(a.Create(path, Spec(6, {}), -1), kFileAlreadyExists);
+    ASSERT_EQ(a.Close(c), kOk);
+    EXPECT_EQ(a.Create(path, Spec(6, {}), -1), kFileAlreadyExists);
+    ASSERT_EQ(a.Open(c, path), kOk);
+    uint8_t stat[64];
+    uint16_t len = sizeof stat;
+    ASSERT_EQ(a.Raw(kOpStat, c.pos, stat, &len, a.key, 0), kOk);
+    EXPECT_EQ(stat[0], 4);
+    EXPECT_EQ(stat[6], 1);
+    ASSERT_EQ(a.Close(c), kOk);
+    // Anything of that name counts: another file, a directory, a link to nowhere.
+    std::string other = Path("other.B"), dir = Path("dir.B"), link = Path("link.B");
+    std::ofstream(other) << "not a record-manager file";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(Path("nowhere").c_str(), link.c_str()), 0);
+    for (const std::string& p : {other, dir, link}) EXPECT_EQ(a.Create(p, Spec(4, {}), -1), kFileAlreadyExists) << p;
+    std::ifstream in(other);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "not a record-manager file");
+    // Key number 0 still replaces the file.
+    EXPECT_EQ(a.Create(path, Spec(6, {}), 0), kOk);
+    EXPECT_EQ(a.Create(other, Spec(6, {}), 0), kOk);
+    EXPECT_STREQ(StatusText(kFileAlreadyExists), "file already exists");
+}
+
 // ---- Files that are not what they should be --------------------------------------------------
 
 TEST_F(EngineTest, FilesThatAreNotRecordManagerFiles) {

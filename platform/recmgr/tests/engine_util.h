@@ -59,11 +59,11 @@ public:
     std::vector<uint8_t> data = std::vector<uint8_t>(4096);
     uint16_t length = 0;
 
-    int16_t Create(const std::string& path, std::vector<uint8_t> spec) {
+    int16_t Create(const std::string& path, std::vector<uint8_t> spec, int8_t keyNumber = 0) {
         uint16_t len = uint16_t(spec.size());
         std::vector<char> name(path.begin(), path.end());
         name.push_back(0);
-        return s.Call(recmgr::kOpCreate, nullptr, spec.data(), &len, name.data(), 0);
+        return s.Call(recmgr::kOpCreate, nullptr, spec.data(), &len, name.data(), keyNumber);
     }
     int16_t Open(Cursor& c, const std::string& path, int8_t mode = 0) {
         std::vector<char> name(path.begin(), path.end());

@@ -191,8 +191,90 @@ TEST_F(Kuvdb, BadInputIsRefusedWithAMessage) {
         EXPECT_EQ(r.exitCode, c.exitCode) << what << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
     }
-    // A bad line anywhere means no line went in (the duplicate case above added one record).
-    EXPECT_EQ(Kv({"dump", dataset, "43"}).out, "{\"jobId\":1,\"stationId\":2,\"time\":0}\n");
+    // A bad line anywhere means no line went in, also a line the record manager refused.
+    EXPECT_EQ(Kv({"dump", dataset, "43"}).out, "");
+}
+
+TEST_F(Kuvdb, CreateRefusesAFileThatExistsUnlessReplaced) {
+    auto exists = [&](int16_t number) {
+        char name[64];
+        EXPECT_EQ(MakeDatasetFileName(dataset.c_str(), name, "B", number), 1);
+        return ::access(name, F_OK) == 0;
+    };
+    const std::string kept = "{\"jobId\":1,\"stationId\":2,\"time\":3}\n";
+    ASSERT_EQ(Kv({"create", dataset, "43"}).exitCode, 0);
+    ASSERT_EQ(Kv({"insert", dataset, "43"}, kept).exitCode, 0);
+    ASSERT_EQ(Kv({"create", dataset, "7", "--record", "4", "--key", "1:2"}).exitCode, 0);
+    // Each form of create, and a list or the whole catalogue with one file that exists:
+    // refused before any file is made, and the file keeps its records.
+    const std::vector<std::string> refused[] = {
+        {"create", dataset, "43"},
+        {"create", dataset, "7", "--record", "8", "--key", "1:2"},
+        {"create", dataset, "7", "--spec", ToHex(CreateSpecOf(4, 4096, 0, {}).data(), 16)},
+        {"create", dataset, "12", "43", "13"},
+        {"create", dataset},
+    };
+    for (const auto& args : refused) {
+        auto r = Kv(args);
+        EXPECT_EQ(r.exitCode, 1) << args.size() << ": " << r.err;
+        EXPECT_NE(r.err.find("already exists (--replace"), std::string::npos) << r.err;
+        EXPECT_EQ(Kv({"dump", dataset, "43"}).out, kept);
+        EXPECT_NE(Kv({"insert", dataset, "7", "--hex"}, "0102030405060708\n").err.find("needs 8 hex digits"),
+                  std::string::npos);  // still records of 4 bytes
+        for (const FileDef& def : Catalogue()) {
+            if (def.number != 43) {
+                EXPECT_FALSE(exists(def.number)) << def.number;
+            }
+        }
+    }
+    // --replace makes them anew, empty, wherever it stands.
+    auto r = Kv({"create", dataset, "43", "--replace"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Kv({"dump", dataset, "43"}).out, "");
+    r = Kv({"create", "--replace", dataset, "7", "--record", "8", "--key", "1:2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Kv({"insert", dataset, "7", "--hex"}, "0102030405060708\n").exitCode, 0);
+    ASSERT_EQ(Kv({"insert", dataset, "43"}, kept).exitCode, 0);
+    r = Kv({"create", dataset, "--replace"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Kv({"dump", dataset, "43"}).out, "");
+    for (const FileDef& def : Catalogue()) EXPECT_TRUE(exists(def.number)) << def.number;
+    // --replace as the value of an option is that value.
+    r = Kv({"create", dataset, "7", "--key", "--replace", "--record", "8"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--replace"), std::string::npos) << r.err;
+}
+
+TEST_F(Kuvdb, InsertRefusedByTheRecordManagerInsertsNothing) {
+    ASSERT_EQ(Kv({"create", dataset, "43"}).exitCode, 0);
+    ASSERT_EQ(Kv({"create", dataset, "7", "--record", "4", "--key", "1:2:unsigned"}).exitCode, 0);
+    const std::string before = "{\"jobId\":9,\"stationId\":9,\"time\":0}\n";
+    ASSERT_EQ(Kv({"insert", dataset, "43"}, before).exitCode, 0);
+    ASSERT_EQ(Kv({"insert", dataset, "7", "--hex"}, "0900aaaa\n").exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        const char* message;
+    } cases[] = {
+        {{"insert", dataset, "43"},
+         "{\"jobId\":1,\"stationId\":2}\n{\"jobId\":3,\"stationId\":4}\n\n{\"jobId\":9,\"stationId\":9}\n",
+         "line 4: insert into"},
+        {{"insert", dataset, "43"}, "{\"jobId\":9,\"stationId\":9}\n", "line 1: insert into"},
+        {{"insert", dataset, "7", "--hex"}, "0100aaaa\n0200bbbb\n0300cccc\n0100dddd\n", "line 4: insert into"},
+    };
+    for (auto& c : cases) {
+        auto r = Kv(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 1) << c.input;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("status 5 (duplicate key); nothing was inserted"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Kv({"dump", dataset, "43"}).out, before);
+    EXPECT_EQ(Kv({"dump", dataset, "7", "--hex"}).out, "0900aaaa\n");
+    // The lines taken back go in afterwards.
+    ASSERT_EQ(Kv({"insert", dataset, "43"}, "{\"jobId\":1,\"stationId\":2}\n{\"jobId\":3,\"stationId\":4}\n").exitCode,
+              0);
+    EXPECT_EQ(Kv({"dump", dataset, "43"}).out,
+              before + "{\"jobId\":1,\"stationId\":2,\"time\":0}\n{\"jobId\":3,\"stationId\":4,\"time\":0}\n");
 }
 
 TEST_F(Kuvdb, StopAndNoServer) {

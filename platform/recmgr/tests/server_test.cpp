@@ -96,7 +96,7 @@ TEST(Server, StartRightAfterAStopServesAgain) {
         auto r = box.Run({"btrieve", "/m:48", "/p:4096", "/u:4", "/e"});
         ASSERT_EQ(r.exitCode, 0) << "start " << i << ": " << r.err;
         ASSERT_EQ(Version(), kOk);
-        auto c = box.Run({"kuvdb", "create", box.Files() + "/X.DSD", "43"});
+        auto c = box.Run({"kuvdb", "create", box.Files() + "/X.DSD", "43", "--replace"});
         ASSERT_EQ(c.exitCode, 0) << c.err;
         ASSERT_EQ(Stop(), kOk);
         Disconnect();
