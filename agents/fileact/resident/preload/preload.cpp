@@ -401,7 +401,16 @@ int ExecuteBody(const char* path, char* const argv[], F real) {
     call.name = path;
     call.tail = tail;
     call.tailLength = BuildTail(argv, tail);
-    return int(Dispatch(call, count, real));
+    // The start itself runs unmarked: the child of a vfork shares this
+    // thread's memory with its parent, and an exec that succeeds never comes
+    // back to clear the mark, which would leave the parent uncaptured.
+    auto start = [&]() -> long {
+        t_inside = false;
+        long r = real();
+        t_inside = true;
+        return r;
+    };
+    return int(Dispatch(call, count, start));
 }
 
 template <typename F>

@@ -299,6 +299,39 @@ TEST_F(Preload, ForkedChildrenRecordForThemselves) {
     }
 }
 
+// /bin/sh (and so make and system()) starts programs with vfork: the child
+// shares the shell's memory and never comes back from a successful exec, so
+// nothing the hooks mark while it runs may stay behind in the shell.
+TEST_F(Preload, ProgramsStartedWithVforkLeaveTheParentCapturing) {
+    Install();
+    std::ofstream(work + "/a") << "a\n";
+    RunResult r = Shell("cat a >/dev/null; cp a b; mv b c; rm c; ls >/dev/null; /bin/true x");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<Seen> all = Records();
+    std::vector<std::string> starts;
+    for (const Seen& s : all)
+        if (s.type == kCaptureProgramStart) starts.push_back(s.strings[0].substr(s.strings[0].rfind('/') + 1) + s.strings[1]);
+    EXPECT_EQ(starts, (std::vector<std::string>{"cat a", "cp a b", "mv b c", "rm c", "ls", "true x"}));
+    EXPECT_EQ(Named(all, kCaptureRename, "b").size(), 1u);
+    EXPECT_EQ(Named(all, kCaptureDelete, "c").size(), 1u);
+
+    // A program that vforks itself, a failed start among the others; its own
+    // open after them is still recorded.
+    ::truncate(capture.c_str(), kCaptureHeaderSize);
+    const std::string probe = std::string(KUV_BIN_DIR) + "/vforkprobe";
+    r = Shell("exec " + probe + " /bin/true made.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "ok\n");
+    all = Records();
+    starts.clear();
+    for (const Seen& s : all)
+        if (s.type == kCaptureProgramStart) starts.push_back(s.strings[0] + s.strings[1]);
+    EXPECT_EQ(starts, (std::vector<std::string>{probe + " /bin/true made.txt", "/bin/true first",
+                                                 "/nonexistent/program never", "/bin/true second"}));
+    ASSERT_EQ(Named(all, kCaptureOpen, "made.txt").size(), 1u);
+    EXPECT_EQ(Named(all, kCaptureOpen, "made.txt")[0].flags, 0x14u);
+}
+
 TEST_F(Preload, WithoutAResidentCopyNothingIsWritten) {
     RunResult r = Shell("echo x > x.txt && cat x.txt");
     EXPECT_EQ(r.exitCode, 0);
