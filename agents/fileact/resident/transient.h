@@ -100,8 +100,8 @@ void ReadEnvironmentSettings(TransientSettings& s);
 // without a line end after it ends the reading of the section.
 void ReadKuvIniText(std::string_view text, TransientSettings& s);
 // Finds kuv.ini in the current directory, else along PATH (printing message 19
-// with its path), and reads its section. False when none is found or it cannot
-// be read whole.
+// with its path), and reads its section from the whole file, whatever its
+// size. False when none is found or it cannot be read whole.
 bool ReadKuvIniSettings(TransientSettings& s);
 
 // ---- Command line -------------------------------------------------------------
