@@ -34,6 +34,7 @@ namespace {
 
 constexpr uint16_t kErrInvalidFunction = 1;
 constexpr uint16_t kErrPathNotFound = 3;
+constexpr uint16_t kErrAccessDenied = 5;
 constexpr uint16_t kErrInvalidDrive = 15;
 constexpr uint16_t kErrNoMoreFiles = 18;
 constexpr uint16_t kErrNetNameNotFound = 67;
@@ -53,7 +54,12 @@ struct State {
     std::map<char, std::string> currentDirs;  // below the root, no leading '\'
 };
 
-std::string StatePath() { return ws::RuntimeDir() + "/redirections"; }
+// "" when the runtime directory is not the user's own: no redirection is then
+// known, and none can be made or changed.
+std::string StatePath() {
+    const std::string dir = ws::RuntimeDir();
+    return dir.empty() ? std::string() : dir + "/redirections";
+}
 
 std::string Upper(std::string s) {
     for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -94,13 +100,16 @@ State Parse(std::istream& in) {
 
 // Read afresh at every use: another program may have changed it.
 State Load() {
-    std::ifstream in(StatePath());
+    const std::string path = StatePath();
+    if (path.empty()) return State{};
+    std::ifstream in(path);
     if (!in) return State{};
     return Parse(in);
 }
 
 bool Save(const State& s) {
     std::string path = StatePath();
+    if (path.empty()) return false;
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::trunc);
@@ -117,7 +126,9 @@ bool Save(const State& s) {
 // Returns the DOS error code (0 for success).
 template <class F>
 uint16_t Update(F change) {
-    std::string lockPath = ws::RuntimeDir() + "/redirections.lock";
+    const std::string statePath = StatePath();
+    if (statePath.empty()) return kErrAccessDenied;
+    std::string lockPath = statePath + ".lock";
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::flock(fd, LOCK_EX);
     State s = Load();

@@ -150,11 +150,8 @@ int main(int argc, char** argv) {
         }
     }
     std::string runtime = ws::RuntimeDir();
-    struct stat st;
-    if (::lstat(runtime.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0) {
-        std::fprintf(stderr, "btrieve: the runtime directory %s is not a private directory of this user\n",
-                     runtime.c_str());
+    if (runtime.empty()) {
+        std::fprintf(stderr, "btrieve: %s\n", ws::RuntimeDirError().c_str());
         return 1;
     }
     std::string path = recmgr::SocketPath();

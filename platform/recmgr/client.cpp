@@ -47,7 +47,7 @@ bool Connect(Link& l) {
     std::call_once(atfork, [] { pthread_atfork(nullptr, nullptr, ForgetInChild); });
     std::string path = SocketPath();
     sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return false;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -103,7 +103,10 @@ bool Present() { return Answers(); }
 
 }  // namespace
 
-std::string SocketPath() { return ws::RuntimeDir() + "/btrieve.sock"; }
+std::string SocketPath() {
+    const std::string dir = ws::RuntimeDir();
+    return dir.empty() ? std::string() : dir + "/btrieve.sock";
+}
 
 int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t* dataLength, void* keyBuffer,
              int8_t keyNumber, uint8_t keyLength) {

@@ -32,7 +32,8 @@ constexpr uint16_t kInterfaceId = 0x6176;
 int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t* dataLength, void* keyBuffer,
              int8_t keyNumber, uint8_t keyLength = 255);
 
-// Where the server listens: btrieve.sock in the runtime directory.
+// Where the server listens: btrieve.sock in the runtime directory; "" when the
+// runtime directory is not the user's own (no server is then reached).
 std::string SocketPath();
 
 // True when the process's session is up or a server accepts a new one.

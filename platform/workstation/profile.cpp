@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -157,14 +159,54 @@ void LoadProfileText(const std::string& iniText) {
 
 void ResetProfile() { State() = Profile{}; }
 
+namespace {
+
+// Why the last RuntimeDir() of this thread answered "".
+thread_local std::string t_runtimeDirError;
+
+std::string NotOwnRuntimeDir(const std::string& dir, const std::string& why) {
+    return "runtime directory " + dir + " is not the user's own (" + why + ")";
+}
+
+std::string OwnerAndMode(const struct stat& st) {
+    char text[96];
+    std::snprintf(text, sizeof text, "owner %u, mode %04o; it must be owner %u, mode 0700", unsigned(st.st_uid),
+                  unsigned(st.st_mode & 07777), unsigned(::geteuid()));
+    return text;
+}
+
+// "" when dir is a directory of the effective user that no one else may use
+// (a looser one of the user's own is closed first); else why it is not.
+std::string CheckRuntimeDir(const std::string& dir) {
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) != 0)
+        return "runtime directory " + dir + " cannot be made: " + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return NotOwnRuntimeDir(dir, "a symbolic link");
+    if (!S_ISDIR(st.st_mode)) return NotOwnRuntimeDir(dir, "not a directory");
+    if (st.st_uid != ::geteuid()) return NotOwnRuntimeDir(dir, OwnerAndMode(st));
+    if ((st.st_mode & 0777) != 0700) {
+        // Through a descriptor of the directory itself, never of what a name points to.
+        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        bool closed = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                      ::fchmod(fd, 0700) == 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 0777) == 0700;
+        if (fd >= 0) ::close(fd);
+        if (!closed) return NotOwnRuntimeDir(dir, OwnerAndMode(st));
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string RuntimeDir() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     std::string dir = (xdg && *xdg == '/') ? std::string(xdg) + "/kuv"
                                            : "/tmp/kuv-" + std::to_string(::getuid());
     EnsureDir(dir, 0700);
-    ::chmod(dir.c_str(), 0700);
-    return dir;
+    t_runtimeDirError = CheckRuntimeDir(dir);
+    return t_runtimeDirError.empty() ? dir : std::string();
 }
+
+std::string RuntimeDirError() { return t_runtimeDirError; }
 
 std::string DataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");

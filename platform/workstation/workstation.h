@@ -30,7 +30,12 @@ void LoadProfileText(const std::string& iniText);
 void ResetProfile();
 
 // Runtime state directory ($XDG_RUNTIME_DIR/kuv, else /tmp/kuv-<uid>), created with mode 0700.
+// It is used only when it is the user's own: a directory, not a symbolic link,
+// of the effective user, with mode 0700 (a looser one of the user's is closed
+// to 0700). Otherwise "", and RuntimeDirError() says why, naming the directory.
 std::string RuntimeDir();
+// Why the last RuntimeDir() call of this thread answered "" ("" after a good one).
+std::string RuntimeDirError();
 // Per-user data directory ($XDG_DATA_HOME/kuv, else ~/.local/share/kuv), created on demand.
 std::string DataDir();
 

@@ -2,10 +2,12 @@
 // and the NetWare shell's answers taken from the workstation profile.
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,9 +22,11 @@ namespace {
 constexpr int kLockWaitMs = 5000;
 constexpr char kLibraryName[] = "libvpelutsr.so";
 
+// "" when the runtime directory is not the user's own.
 std::string StatePath(uint8_t id) {
+    const std::string dir = ws::RuntimeDir();
     char path[kHostPathMax];
-    if (!ResidentStatePath(ws::RuntimeDir().c_str(), id, path, sizeof path)) return "";
+    if (dir.empty() || !ResidentStatePath(dir.c_str(), id, path, sizeof path)) return "";
     return path;
 }
 
@@ -171,6 +175,21 @@ void ReadNetWareShell(NetWareShell& out) {
 
 std::string ResidentStateFilePath(uint8_t id) { return StatePath(id); }
 
+std::string ResidentStateRefusal(uint8_t id) {
+    const std::string path = StatePath(id);
+    if (path.empty()) return ws::RuntimeDirError();
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : path + ": " + std::strerror(errno);
+    if (PrivateStateFile(st)) return "";
+    char why[96];
+    if (S_ISLNK(st.st_mode)) std::snprintf(why, sizeof why, "a symbolic link");
+    else if (!S_ISREG(st.st_mode)) std::snprintf(why, sizeof why, "not a regular file");
+    else
+        std::snprintf(why, sizeof why, "owner %u, mode %04o; it must be owner %u, mode 0600", unsigned(st.st_uid),
+                      unsigned(st.st_mode & 07777), unsigned(::geteuid()));
+    return "resident state " + path + " is not the user's own (" + why + ")";
+}
+
 bool ReadResidentState(uint8_t id, ResidentState& out) {
     std::string path = StatePath(id);
     MappedState m;
@@ -279,7 +298,9 @@ bool InstallResident(uint8_t id, const ResidentSettings& settings) {
     const std::string temp = path + ".new" + std::to_string(::getpid());
     raw::Unlink(temp.c_str());
     int fd = raw::Open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool ok = fd >= 0 && raw::Pwrite(fd, s, sizeof *s, 0) == static_cast<ssize_t>(sizeof *s);
+    // Mode 0600 whatever the umask: a state file of another mode is not used.
+    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+              raw::Pwrite(fd, s, sizeof *s, 0) == static_cast<ssize_t>(sizeof *s);
     std::free(s);
     if (fd >= 0) raw::Close(fd);
     if (ok && ::syscall(SYS_linkat, AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), 0) != 0) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "agents/fileact/capture.h"
+#include "agents/fileact/resident/statefile.h"
 #include "platform/dos/dos.h"
 #include "platform/workstation/workstation.h"
 
@@ -112,6 +113,11 @@ int TransientMain(int argc, char** argv) {
     for (int k = 0; k < o.messageCount; ++k) PrintTransientMessage(o.messages[k]);
     if (o.stop) return PrintTransientMessage(o.stop, self.c_str());
     if (o.fileGiven) SetCaptureFileName(settings, o.file);
+
+    // A runtime directory or state file that others could have made or may
+    // read is never used.
+    const std::string refused = ResidentStateRefusal(id);
+    if (!refused.empty()) return PrintTransientMessage(kMsgStateRefused, refused.c_str());
 
     if (o.remove) {
         if (!resident) return PrintTransientMessage(kMsgNotInMemory);

@@ -37,6 +37,7 @@ enum TransientMessageNumber : int {
     kMsgDisableFailed = 26,
     kMsgCannotInstall = 27,
     kMsgLoadLibrary = 28,
+    kMsgStateRefused = 29,
 };
 
 struct TransientMessage {
@@ -49,8 +50,8 @@ struct TransientMessage {
 // The table entry of a message number; nullptr for a number not in the table.
 const TransientMessage* FindTransientMessage(int number);
 // The bytes a message prints. arg is the program's path for the usage box, the
-// path of kuv.ini for message 19 and the preload library's path for message 28;
-// otherwise unused.
+// path of kuv.ini for message 19, the preload library's path for message 28 and
+// the reason for message 29; otherwise unused.
 std::string TransientMessageText(int number, const char* arg = nullptr);
 // Writes a message to standard output; returns its exit code (-1 for none).
 int PrintTransientMessage(int number, const char* arg = nullptr);
@@ -100,8 +101,8 @@ void ReadEnvironmentSettings(TransientSettings& s);
 // without a line end after it ends the reading of the section.
 void ReadKuvIniText(std::string_view text, TransientSettings& s);
 // Finds kuv.ini in the current directory, else along PATH (printing message 19
-// with its path), and reads its section. False when none is found or it cannot
-// be read whole.
+// with its path), and reads its section from the whole file, whatever its
+// size. False when none is found or it cannot be read whole.
 bool ReadKuvIniSettings(TransientSettings& s);
 
 // ---- Command line -------------------------------------------------------------

@@ -42,6 +42,8 @@ constexpr TransientMessage kMessages[] = {
      true, 27},
     {kMsgCannotInstall, "Error (pelutsr): Cannot create the resident state.", false, true, 28},
     {kMsgLoadLibrary, nullptr, false, true, -1},  // names the preload library (arg: its path)
+    // The runtime directory or the state file is not the user's own (arg: which and why).
+    {kMsgStateRefused, "Error (pelutsr): Cannot use the resident state: ", false, true, 28},
 };
 
 constexpr int kInner = 77;  // characters between the vertical borders
@@ -123,6 +125,7 @@ std::string TransientMessageText(int number, const char* arg) {
         out += m->text;
     }
     if (number == kMsgBanner) out += kMakerNotice;
+    if (number == kMsgStateRefused) out += arg ? arg : "";
     if (number == kMsgReadingDefaults) {
         out += arg ? arg : "";
         out += "\r\n";

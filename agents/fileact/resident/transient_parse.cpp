@@ -13,8 +13,6 @@ namespace fileact {
 namespace {
 
 constexpr long kSixteenBits = 65535;
-// kuv.ini is read whole into one buffer of this size at most (a longer file is ignored).
-constexpr size_t kMaxIniText = 65536;
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 // Blanks and control characters end words, mask lists and option values.
@@ -204,7 +202,6 @@ bool ReadKuvIniSettings(TransientSettings& s) {
             whole = true;
             break;
         }
-        if (text.size() + size_t(got) > kMaxIniText) break;
         text.append(buf, size_t(got));
     }
     dos::Close(h);

@@ -155,4 +155,20 @@ TEST_F(RedirectorCalls, DotDotStaysAtTheRoot) {
     EXPECT_EQ(dos::HostPath("H:X"), dir + "/vol/Apps/X");
 }
 
+// Redirections are kept in the runtime directory: one that is not the user's
+// own holds none, and none can be made or cancelled there (access denied).
+TEST_F(RedirectorCalls, ARuntimeDirectoryNotTheUsersOwnHoldsNoRedirections) {
+    ASSERT_EQ(Redirect("G:", "\\\\SRV\\VOL", 4), 0);
+    const std::string kuv = dir + "/run/kuv", real = dir + "/run/real";
+    ASSERT_EQ(::rename(kuv.c_str(), real.c_str()), 0);
+    ASSERT_EQ(::symlink("real", kuv.c_str()), 0);
+    EXPECT_EQ(dos::DriveRoot('G'), "");
+    EXPECT_EQ(Redirect("H:", "\\\\SRV\\VOL", 4), 5);
+    EXPECT_EQ(Cancel("G:"), 5);
+    ASSERT_EQ(::unlink(kuv.c_str()), 0);
+    ASSERT_EQ(::rename(real.c_str(), kuv.c_str()), 0);
+    EXPECT_EQ(dos::DriveRoot('G'), dir + "/vol");
+    EXPECT_EQ(dos::DriveRoot('H'), "");
+}
+
 }  // namespace

@@ -159,11 +159,10 @@ TEST(Server, RelativeNamesResolveAgainstTheCallersDirectory) {
 
 class RawSocket {
 public:
-    RawSocket() {
+    explicit RawSocket(const std::string& p = SocketPath()) {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        std::string p = SocketPath();
         std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     }
@@ -340,7 +339,7 @@ TEST(Server, ConnectionsOfOtherUsersAreRefused) {
     pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
-        RawSocket s;
+        RawSocket s(path);  // the directory is not this user's: straight to the socket
         if (!s.Connected()) _exit(4);
         auto f = Frame(kOpVersion, 0, 5, {}, {}, {});
         s.Send(f);
@@ -351,6 +350,35 @@ TEST(Server, ConnectionsOfOtherUsersAreRefused) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ::chmod((box.Dir() + "/run/kuv").c_str(), 0700);
+    EXPECT_EQ(Version(), kOk);
+}
+
+// A runtime directory that is not the user's own is never used: the client
+// finds no server behind it, and btrieve refuses to start in it.
+TEST(Server, ARuntimeDirectoryNotTheUsersOwnIsNotUsed) {
+    Sandbox box;
+    ASSERT_EQ(box.StartServer(), 0);
+    ASSERT_EQ(Version(), kOk);
+    Disconnect();
+    const std::string dir = box.Dir() + "/run/kuv", real = box.Dir() + "/run/real";
+    ASSERT_EQ(::rename(dir.c_str(), real.c_str()), 0);
+    ASSERT_EQ(::symlink("real", dir.c_str()), 0);
+    EXPECT_EQ(Version(), kNotLoaded) << "the server behind a symbolic link";
+    auto r = box.Run({"btrieve"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "btrieve: runtime directory " + dir + " is not the user's own (a symbolic link)\n");
+    ASSERT_EQ(::unlink(dir.c_str()), 0);
+    ASSERT_EQ(::rename(real.c_str(), dir.c_str()), 0);
+
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(Version(), kNotLoaded) << "another user's directory";
+        r = box.Run({"btrieve"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "btrieve: runtime directory " + dir +
+                             " is not the user's own (owner 65534, mode 0700; it must be owner 0, mode 0700)\n");
+        ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+    }
     EXPECT_EQ(Version(), kOk);
 }
 

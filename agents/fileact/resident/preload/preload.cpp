@@ -73,15 +73,25 @@ bool Known(dev_t dev, ino_t ino, int count) {
     return false;
 }
 
-// Maps the state files of the runtime directory not mapped yet.
+// Maps the state files of the runtime directory not mapped yet. A runtime
+// directory that is not the user's own (PrivateDirectory) is not looked into:
+// whoever else could write there could name any capture file.
 void Scan() {
     if (!g_runtimeDir[0]) return;
     struct stat dirStat{};
-    if (::syscall(SYS_newfstatat, AT_FDCWD, g_runtimeDir, &dirStat, 0) != 0) return;
+    if (::syscall(SYS_newfstatat, AT_FDCWD, g_runtimeDir, &dirStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !PrivateDirectory(dirStat))
+        return;
     if (dirStat.st_mtim.tv_sec == g_dirTime.tv_sec && dirStat.st_mtim.tv_nsec == g_dirTime.tv_nsec) return;
-    g_dirTime = dirStat.st_mtim;
-    int dir = raw::Open(g_runtimeDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = raw::Open(g_runtimeDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return;
+    struct stat opened{};
+    if (::syscall(SYS_fstat, dir, &opened) != 0 || !PrivateDirectory(opened) || opened.st_ino != dirStat.st_ino ||
+        opened.st_dev != dirStat.st_dev) {
+        raw::Close(dir);
+        return;
+    }
+    g_dirTime = dirStat.st_mtim;
     int count = __atomic_load_n(&g_count, __ATOMIC_RELAXED);
     alignas(8) char buffer[4096];
     for (;;) {
@@ -401,7 +411,16 @@ int ExecuteBody(const char* path, char* const argv[], F real) {
     call.name = path;
     call.tail = tail;
     call.tailLength = BuildTail(argv, tail);
-    return int(Dispatch(call, count, real));
+    // The start itself runs unmarked: the child of a vfork shares this
+    // thread's memory with its parent, and an exec that succeeds never comes
+    // back to clear the mark, which would leave the parent uncaptured.
+    auto start = [&]() -> long {
+        t_inside = false;
+        long r = real();
+        t_inside = true;
+        return r;
+    };
+    return int(Dispatch(call, count, start));
 }
 
 template <typename F>

@@ -12,12 +12,15 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "agents/fileact/capture.h"
 #include "agents/fileact/resident/resident.h"
 #include "agents/fileact/resident/statefile.h"
+#include "agents/fileact/resident/transient.h"
 #include "platform/recmgr/testing.h"
 
 extern char** environ;
@@ -299,6 +302,39 @@ TEST_F(Preload, ForkedChildrenRecordForThemselves) {
     }
 }
 
+// /bin/sh (and so make and system()) starts programs with vfork: the child
+// shares the shell's memory and never comes back from a successful exec, so
+// nothing the hooks mark while it runs may stay behind in the shell.
+TEST_F(Preload, ProgramsStartedWithVforkLeaveTheParentCapturing) {
+    Install();
+    std::ofstream(work + "/a") << "a\n";
+    RunResult r = Shell("cat a >/dev/null; cp a b; mv b c; rm c; ls >/dev/null; /bin/true x");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<Seen> all = Records();
+    std::vector<std::string> starts;
+    for (const Seen& s : all)
+        if (s.type == kCaptureProgramStart) starts.push_back(s.strings[0].substr(s.strings[0].rfind('/') + 1) + s.strings[1]);
+    EXPECT_EQ(starts, (std::vector<std::string>{"cat a", "cp a b", "mv b c", "rm c", "ls", "true x"}));
+    EXPECT_EQ(Named(all, kCaptureRename, "b").size(), 1u);
+    EXPECT_EQ(Named(all, kCaptureDelete, "c").size(), 1u);
+
+    // A program that vforks itself, a failed start among the others; its own
+    // open after them is still recorded.
+    ::truncate(capture.c_str(), kCaptureHeaderSize);
+    const std::string probe = std::string(KUV_BIN_DIR) + "/vforkprobe";
+    r = Shell("exec " + probe + " /bin/true made.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "ok\n");
+    all = Records();
+    starts.clear();
+    for (const Seen& s : all)
+        if (s.type == kCaptureProgramStart) starts.push_back(s.strings[0] + s.strings[1]);
+    EXPECT_EQ(starts, (std::vector<std::string>{probe + " /bin/true made.txt", "/bin/true first",
+                                                 "/nonexistent/program never", "/bin/true second"}));
+    ASSERT_EQ(Named(all, kCaptureOpen, "made.txt").size(), 1u);
+    EXPECT_EQ(Named(all, kCaptureOpen, "made.txt")[0].flags, 0x14u);
+}
+
 TEST_F(Preload, WithoutAResidentCopyNothingIsWritten) {
     RunResult r = Shell("echo x > x.txt && cat x.txt");
     EXPECT_EQ(r.exitCode, 0);
@@ -308,6 +344,84 @@ TEST_F(Preload, WithoutAResidentCopyNothingIsWritten) {
     Install({"-R"});
     ASSERT_EQ(Shell("echo y > y.txt && cat y.txt > /dev/null && rm y.txt").exitCode, 0);
     EXPECT_EQ(CaptureSize(), long(kCaptureHeaderSize));
+}
+
+// Whatever another user could have made, or may read, is not used: with a
+// runtime directory or state file that is not the user's own the library
+// captures nothing and vpelutsr says why (exit code 28), changing nothing.
+TEST_F(Preload, ARuntimeDirectoryOrStateFileNotTheUsersOwnIsNotUsed) {
+    Install();
+    const std::string dir = box.Dir() + "/run/kuv", aside = box.Dir() + "/run/aside";
+    const std::string state = ResidentStateFilePath(kDefaultMultiplexId);
+    const std::string stateAside = box.Dir() + "/state";
+    const std::string mine = std::to_string(::geteuid());
+    const bool root = ::geteuid() == 0;
+    auto dirWhy = [&](const std::string& why) { return "runtime directory " + dir + " is not the user's own (" + why + ")"; };
+    auto stateWhy = [&](const std::string& why) { return "resident state " + state + " is not the user's own (" + why + ")"; };
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        std::function<void()> spoil, mend;
+        std::string why;
+    } cases[] = {
+        {"directory behind a symbolic link", false,
+         [&] {
+             ASSERT_EQ(::rename(dir.c_str(), aside.c_str()), 0);
+             ASSERT_EQ(::symlink("aside", dir.c_str()), 0);
+         },
+         [&] {
+             ASSERT_EQ(::unlink(dir.c_str()), 0);
+             ASSERT_EQ(::rename(aside.c_str(), dir.c_str()), 0);
+         },
+         dirWhy("a symbolic link")},
+        {"directory of another user", true, [&] { ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0); },
+         [&] { ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0); },
+         dirWhy("owner 65534, mode 0700; it must be owner " + mine + ", mode 0700")},
+        {"state file others may read", false, [&] { ASSERT_EQ(::chmod(state.c_str(), 0644), 0); },
+         [&] { ASSERT_EQ(::chmod(state.c_str(), 0600), 0); },
+         stateWhy("owner " + mine + ", mode 0644; it must be owner " + mine + ", mode 0600")},
+        {"state file behind a symbolic link", false,
+         [&] {
+             ASSERT_EQ(::rename(state.c_str(), stateAside.c_str()), 0);
+             ASSERT_EQ(::symlink(stateAside.c_str(), state.c_str()), 0);
+         },
+         [&] { ASSERT_EQ(::rename(stateAside.c_str(), state.c_str()), 0); },
+         stateWhy("a symbolic link")},
+        {"state file of another user", true, [&] { ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0); },
+         [&] { ASSERT_EQ(::chown(state.c_str(), 0, 0), 0); },
+         stateWhy("owner 65534, mode 0600; it must be owner " + mine + ", mode 0600")},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root) {
+            std::cout << "skipped without root: " << c.what << "\n";
+            continue;
+        }
+        c.spoil();
+        long size = CaptureSize();
+        ASSERT_EQ(Shell(": > spoiled.txt; cat spoiled.txt").exitCode, 0) << c.what;
+        EXPECT_EQ(CaptureSize(), size) << c.what << ": nothing captured";
+        RunResult r = Vpelutsr({"-OFF"});
+        EXPECT_EQ(r.exitCode, 28) << c.what;
+        EXPECT_EQ(r.out, TransientMessageText(kMsgBanner) + TransientMessageText(kMsgStateRefused, c.why.c_str()))
+            << c.what;
+        EXPECT_EQ(ActiveCount(), 1) << c.what << ": capture stays as it was";
+        c.mend();
+        ASSERT_EQ(Shell(": > mended.txt").exitCode, 0) << c.what;
+        EXPECT_GT(CaptureSize(), size) << c.what << ": captured again";
+    }
+
+    // A directory of the user's own that others may use is closed again by
+    // vpelutsr; the library does not look into it before.
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    long size = CaptureSize();
+    ASSERT_EQ(Shell(": > open.txt").exitCode, 0);
+    EXPECT_EQ(CaptureSize(), size);
+    EXPECT_EQ(Vpelutsr({"-ON"}).exitCode, 0);
+    struct stat st{};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(Shell(": > closed.txt").exitCode, 0);
+    EXPECT_EQ(Named(Records(), kCaptureOpen, "closed.txt").size(), 1u);
 }
 
 // fcntl's own commands pass through unchanged whatever the capture state:

@@ -44,9 +44,14 @@ TEST(TransientMessages, TextsLineEndsAndExitCodes) {
         {25, "Error (pelutsr): Data capture not enabled: capture file missing or locked.\r\n", 26},
         {26, "Error (pelutsr): Data capture not disabled: capture file missing or locked.\r\n", 27},
         {27, "Error (pelutsr): Cannot create the resident state.\r\n", 28},
+        {29, "Error (pelutsr): Cannot use the resident state: runtime directory /tmp/kuv-7 is not the user's own\r\n",
+         28},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TransientMessageText(c.number, c.number == 19 ? "C:\\BIN\\KUV.INI" : nullptr), c.bytes)
+        const char* arg = c.number == 19 ? "C:\\BIN\\KUV.INI"
+                        : c.number == 29 ? "runtime directory /tmp/kuv-7 is not the user's own"
+                                         : nullptr;
+        EXPECT_EQ(TransientMessageText(c.number, arg), c.bytes)
             << "message " << c.number;
         const TransientMessage* m = FindTransientMessage(c.number);
         ASSERT_NE(m, nullptr) << c.number;
@@ -55,7 +60,7 @@ TEST(TransientMessages, TextsLineEndsAndExitCodes) {
     EXPECT_EQ(FindTransientMessage(10)->exitCode, 2);  // the usage box
 
     // Numbers that are not in the table print nothing.
-    for (int n : {0, 8, 12, 14, 15, 23, 29}) {
+    for (int n : {0, 8, 12, 14, 15, 23, 30}) {
         EXPECT_EQ(FindTransientMessage(n), nullptr) << n;
         EXPECT_EQ(TransientMessageText(n), "") << n;
     }

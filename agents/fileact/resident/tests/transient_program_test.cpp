@@ -334,6 +334,24 @@ TEST_F(Vpelutsr, KuvIniInTheCurrentDirectoryIsReadSilently) {
     EXPECT_EQ(state.sizeLimit, 123);
 }
 
+// The whole file is read, whatever its size: a section past the first 64 K counts.
+TEST_F(Vpelutsr, AKuvIniLargerThanSixtyFourKIsRead) {
+    kuvtest::TempDir here("kuvtsrbig");
+    std::string text;
+    while (text.size() <= 70000) text += "; a comment line of the other agents' sections, long enough\r\n";
+    std::ofstream(here.path() + "/kuv.ini") << text << "[VELMO FILE AGENT]\r\nMAXLOG=77\r\nFMONID=201\r\n";
+    char old[4096];
+    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(::chdir(here.path().c_str()), 0);
+    RunResult r = Run({"-R"});
+    ASSERT_EQ(::chdir(old), 0);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ResidentState state;
+    ASSERT_TRUE(ReadResidentState(201, state));
+    EXPECT_EQ(state.sizeLimit, 77);
+    EXPECT_FALSE(Resident(kDefaultMultiplexId));
+}
+
 TEST_F(Vpelutsr, MultiplexIdentifierOfTheEnvironment) {
     env.Set("V_FMONID", "220");
     ASSERT_EQ(Run({"-R"}).exitCode, 0);
