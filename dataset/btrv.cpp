@@ -9,6 +9,7 @@
 #include "netlib/ini.h"
 #include "platform/dos/dos.h"
 #include "platform/recmgr/client.h"
+#include "platform/recmgr/protocol.h"
 #include "platform/recmgr/status.h"
 
 namespace {
@@ -18,9 +19,7 @@ constexpr uint8_t kMultiplexInt = 0x2F;
 constexpr uint8_t kYieldInt = 0x7F;
 constexpr uint16_t kLoadedOffset = 0x33;
 constexpr size_t kFcbOffset = 38;
-constexpr uint8_t kKeyLength = 255;
-constexpr int16_t kOpStop = 25;
-constexpr int16_t kOpVersion = 26;
+constexpr uint8_t kKeyLength = recmgr::kMaxKeyLength;
 // A multi-user interface that keeps refusing a request is given up after this
 // long (whole seconds of the clock) or this many attempts, whichever comes first.
 constexpr long kMultiUserWaitSeconds = 5;
@@ -82,7 +81,7 @@ bool CallMultiUser(recmgr::ParamBlock& pb) {
 int16_t VersionStatus() {
     uint8_t version[5] = {};
     uint16_t length = sizeof version;
-    return BTRV(kOpVersion, nullptr, version, &length, nullptr, 0);
+    return BTRV(recmgr::kOpVersion, nullptr, version, &length, nullptr, 0);
 }
 
 }  // namespace
@@ -185,7 +184,7 @@ int16_t LoadRecordManager(const char* options, const char* programPath) {
 int16_t UnloadRecordManager() {
     if (g_loader.started) {
         uint16_t length = 0;
-        BTRV(kOpStop, nullptr, nullptr, &length, nullptr, 0);
+        BTRV(recmgr::kOpStop, nullptr, nullptr, &length, nullptr, 0);
     }
     return 0;
 }

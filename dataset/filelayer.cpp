@@ -1,4 +1,5 @@
-// The dataset file layer over the record-manager call.
+// The dataset file layer: the one path to the record manager, and the layer's
+// files, records, scans and messages over it.
 #include "dataset/filelayer.h"
 
 #include <cstdio>
@@ -12,21 +13,19 @@
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/remove.h"
+#include "platform/recmgr/protocol.h"
+#include "platform/recmgr/status.h"
 
 int16_t DatasetOpenMode = 0;
 
 namespace {
 
-constexpr int16_t kOpen = 0, kClose = 1, kInsert = 2, kUpdate = 3, kDelete = 4, kGetEqual = 5,
-                  kGetNext = 6, kGetGreaterEqual = 9, kGetLessThan = 10, kGetFirst = 12,
-                  kCreate = 14, kStat = 15, kGetPosition = 22, kGetDirect = 23, kStepNext = 24,
-                  kStepFirst = 33;
-constexpr int16_t kNoWaitLock = 200;
-constexpr int16_t kEndOfFile = 9, kRecordLocked = 84, kFileLocked = 85;
+using namespace recmgr;
+
+// Operation 36 has a name for messages; this record manager does not serve it.
+constexpr int16_t kOpGetNextExtended = 36;
 // Largest key the record manager returns; key buffers of the layer hold it and a NUL.
-constexpr size_t kKeyBufferSize = 256;
-constexpr size_t kMaxKeyLength = 255;
-constexpr size_t kPositionBlockSize = 128;
+constexpr size_t kKeyBufferSize = kMaxKeyLength + 1;
 constexpr int16_t kModeSize = 32;
 
 void KuvIniMode(char* out, int16_t size) {
@@ -38,11 +37,19 @@ ModeSourceFunction g_modeSource = nullptr;
 int16_t g_lastOperation = 0;
 int16_t g_lastStatus = 0;
 
+// The layer's own calls.
 int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t* dataLength,
              void* keyBuffer, int8_t keyNumber) {
-    BtrvFunction fn = g_call ? g_call : &BTRV;
-    return fn(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber);
+    return AccessCall(kDatasetAccess, operation, positionBlock, dataBuffer, dataLength, keyBuffer,
+                      keyNumber);
 }
+
+void Record(int16_t operation, int16_t status) {
+    g_lastOperation = operation;
+    g_lastStatus = status;
+}
+
+bool Locked(int16_t status) { return status == kRecordLocked || status == kFileLocked; }
 
 int32_t SecondsSince(std::time_t start, std::time_t now) { return static_cast<int32_t>(now - start); }
 
@@ -62,7 +69,7 @@ int16_t Walk(GetFunction get, int16_t first, int16_t next, void* positionBlock,
         if (result == 0) return 0;
         if (result < 0) {
             uint16_t none = 0;
-            BTRVCall(kDelete, positionBlock, nullptr, &none, key, keyNumber);
+            BTRVCall(kOpDelete, positionBlock, nullptr, &none, key, keyNumber);
         }
         len = length;
         status = get(next, positionBlock, buffer, &len, key, keyNumber);
@@ -78,7 +85,7 @@ int16_t WalkRange(GetFunction get, void* positionBlock, RecordCallback callback,
     char key[kKeyBufferSize] = {};
     if (prefixLength) std::memcpy(key, prefix, prefixLength);
     uint16_t len = length;
-    int16_t status = get(kGetGreaterEqual, positionBlock, buffer, &len, key, 0);
+    int16_t status = get(kOpGetGreaterOrEqual, positionBlock, buffer, &len, key, 0);
     if (status == kEndOfFile) return 1;
     if (status != 0) return 0;
     if (prefixLength && std::memcmp(key, prefix, prefixLength) != 0) return 1;
@@ -86,7 +93,7 @@ int16_t WalkRange(GetFunction get, void* positionBlock, RecordCallback callback,
         if (callback(buffer, user) == 0) return 0;
         if (prefixLength) std::memcpy(key, prefix, prefixLength);
         len = length;
-        status = get(kGetNext, positionBlock, buffer, &len, key, 0);
+        status = get(kOpGetNext, positionBlock, buffer, &len, key, 0);
         if (status == kEndOfFile) return 1;
         if (status != 0) return 0;
         if (prefixLength && std::memcmp(key, prefix, prefixLength) != 0) return 1;
@@ -126,47 +133,84 @@ void BTRVReadMode() {
     DatasetOpenMode = ::strcasecmp(mode, "server") == 0 ? -1 : 1;
 }
 
-int16_t BTRVOpenRetry(void* positionBlock, const char* filePath, int16_t openMode) {
+int16_t AccessCall(const RecordAccess& access, int16_t operation, void* positionBlock,
+                   void* dataBuffer, uint16_t* dataLength, void* keyBuffer, int8_t keyNumber) {
+    BtrvFunction fn = access.call ? access.call : g_call ? g_call : &BTRV;
+    return fn(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber);
+}
+
+int16_t AccessOpenRetry(const RecordAccess& access, void* positionBlock, const char* filePath,
+                        int16_t openMode) {
     // The record manager may write back into the key buffer: give it a copy of the path.
     char key[kKeyBufferSize] = {};
     if (filePath) std::strncpy(key, filePath, kKeyBufferSize - 1);
-    std::time_t start = dos::Now();
-    std::time_t now = dos::Now();
+    const bool withStart = access.openClock == OpenWaitClock::kWithStartAndAfterRetries;
+    const std::time_t start = dos::Now();
+    std::time_t now = withStart ? dos::Now() : start;
     uint16_t none = 0;
-    int16_t status = Call(kOpen, positionBlock, nullptr, &none, key, static_cast<int8_t>(openMode));
-    while (status == kFileLocked && SecondsSince(start, now) < LockWaitSeconds) {
+    int16_t status =
+        AccessCall(access, kOpOpen, positionBlock, nullptr, &none, key, static_cast<int8_t>(openMode));
+    while (status == kFileLocked) {
+        if (!withStart) now = dos::Now();
+        if (SecondsSince(start, now) >= LockWaitSeconds) break;
         none = 0;
-        status = Call(kOpen, positionBlock, nullptr, &none, key, static_cast<int8_t>(openMode));
-        now = dos::Now();
+        status = AccessCall(access, kOpOpen, positionBlock, nullptr, &none, key,
+                            static_cast<int8_t>(openMode));
+        if (withStart) now = dos::Now();
     }
-    g_lastOperation = kOpen;
-    g_lastStatus = status;
+    return status;
+}
+
+int16_t AccessLockWait(const RecordAccess& access, int16_t operation, void* positionBlock,
+                       void* dataBuffer, uint16_t* dataLength, void* keyBuffer, int8_t keyNumber) {
+    // Every attempt passes the caller's buffer size, whatever a refused one handed back,
+    // and a get-direct the caller's position.
+    uint16_t size = dataLength ? *dataLength : 0;
+    uint8_t position[4] = {};
+    const bool direct = operation == kOpGetDirect && dataBuffer && size >= sizeof position;
+    if (direct) std::memcpy(position, dataBuffer, sizeof position);
+    std::time_t start = dos::Now();
+    for (;;) {
+        if (dataLength) *dataLength = size;
+        if (direct) std::memcpy(dataBuffer, position, sizeof position);
+        int16_t status = AccessCall(access, static_cast<int16_t>(operation + kLockNoWaitBias),
+                                    positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber);
+        std::time_t now = dos::Now();
+        if (Locked(status) && SecondsSince(start, now) < LockWaitSeconds) continue;
+        return status;
+    }
+}
+
+int16_t AccessCreate(const RecordAccess& access, const void* fileSpec, uint16_t specLength,
+                     const char* filePath) {
+    // The call gets copies: the caller's specification may be read-only.
+    if (!fileSpec) specLength = 0;
+    std::vector<uint8_t> spec(static_cast<const uint8_t*>(fileSpec),
+                              static_cast<const uint8_t*>(fileSpec) + specLength);
+    char key[kKeyBufferSize] = {};
+    if (filePath) std::strncpy(key, filePath, kKeyBufferSize - 1);
+    uint8_t block[kPositionBlockSize] = {};
+    uint16_t len = specLength;
+    return AccessCall(access, kOpCreate, block, spec.data(), &len, key, 0);
+}
+
+int16_t BTRVOpenRetry(void* positionBlock, const char* filePath, int16_t openMode) {
+    int16_t status = AccessOpenRetry(kDatasetAccess, positionBlock, filePath, openMode);
+    Record(kOpOpen, status);
     return status;
 }
 
 int16_t BTRVCall(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t* dataLength,
                  void* keyBuffer, int8_t keyNumber) {
     int16_t status = Call(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber);
-    g_lastOperation = operation;
-    g_lastStatus = status;
+    Record(operation, status);
     return status;
 }
 
 int16_t BTRVLockWait(int16_t operation, void* positionBlock, void* dataBuffer,
                      uint16_t* dataLength, void* keyBuffer, int8_t keyNumber) {
-    // Every attempt passes the caller's buffer size, whatever a refused one handed back.
-    uint16_t size = dataLength ? *dataLength : 0;
-    std::time_t start = dos::Now();
-    for (;;) {
-        if (dataLength) *dataLength = size;
-        int16_t status = Call(static_cast<int16_t>(operation + kNoWaitLock), positionBlock,
-                              dataBuffer, dataLength, keyBuffer, keyNumber);
-        std::time_t now = dos::Now();
-        if ((status == kRecordLocked || status == kFileLocked) &&
-            SecondsSince(start, now) < LockWaitSeconds)
-            continue;
-        return status;
-    }
+    return AccessLockWait(kDatasetAccess, operation, positionBlock, dataBuffer, dataLength,
+                          keyBuffer, keyNumber);
 }
 
 int16_t OpenDatasetFileExt(void* positionBlock, const char* datasetPath, int16_t fileNumber,
@@ -195,14 +239,9 @@ int16_t CreateDatasetFileExt(const void* fileSpec, uint16_t specLength, const ch
     if (!FileName(datasetPath, fileNumber, extension, name)) return 0;
     if (!fileSpec && specLength) return 0;
     dos::RemoveFile(name);
-    // The call gets copies: the caller's specification may be read-only.
-    std::vector<uint8_t> spec(static_cast<const uint8_t*>(fileSpec),
-                              static_cast<const uint8_t*>(fileSpec) + specLength);
-    char key[kKeyBufferSize] = {};
-    std::memcpy(key, name, sizeof name);
-    uint8_t block[kPositionBlockSize] = {};
-    uint16_t len = specLength;
-    return BTRVCall(kCreate, block, spec.data(), &len, key, 0) == 0 ? 1 : 0;
+    int16_t status = AccessCreate(kDatasetAccess, fileSpec, specLength, name);
+    Record(kOpCreate, status);
+    return status == 0 ? 1 : 0;
 }
 
 int16_t CreateDatasetFile(const void* fileSpec, uint16_t specLength, const char* datasetPath,
@@ -212,7 +251,7 @@ int16_t CreateDatasetFile(const void* fileSpec, uint16_t specLength, const char*
 
 int16_t CloseDatasetFile(void* positionBlock) {
     uint16_t none = 0;
-    return BTRVCall(kClose, positionBlock, nullptr, &none, nullptr, 0) == 0 ? 1 : 0;
+    return BTRVCall(kOpClose, positionBlock, nullptr, &none, nullptr, 0) == 0 ? 1 : 0;
 }
 
 int16_t DeleteDatasetFile(const char* datasetPath, int16_t fileNumber) {
@@ -224,29 +263,29 @@ int16_t DeleteDatasetFile(const char* datasetPath, int16_t fileNumber) {
 int16_t BTRVInsert(void* positionBlock, void* record, uint16_t length) {
     char key[kKeyBufferSize] = {};
     uint16_t len = length;
-    return BTRVCall(kInsert, positionBlock, record, &len, key, 0) == 0 ? 1 : 0;
+    return BTRVCall(kOpInsert, positionBlock, record, &len, key, 0) == 0 ? 1 : 0;
 }
 
 int16_t BTRVUpdate(void* positionBlock, void* record, uint16_t length) {
     uint16_t len = length;
-    return BTRVCall(kUpdate, positionBlock, record, &len, record, 0) == 0 ? 1 : 0;
+    return BTRVCall(kOpUpdate, positionBlock, record, &len, record, 0) == 0 ? 1 : 0;
 }
 
 int16_t BTRVDelete(void* positionBlock) {
     char key[kKeyBufferSize] = {};
     uint16_t none = 0;
-    return BTRVCall(kDelete, positionBlock, nullptr, &none, key, 0) == 0 ? 1 : 0;
+    return BTRVCall(kOpDelete, positionBlock, nullptr, &none, key, 0) == 0 ? 1 : 0;
 }
 
 int16_t BTRVGetEqual(void* positionBlock, void* key, void* buffer, uint16_t length) {
     uint16_t len = length;
-    return BTRVCall(kGetEqual, positionBlock, buffer, &len, key, 0) == 0 ? 1 : 0;
+    return BTRVCall(kOpGetEqual, positionBlock, buffer, &len, key, 0) == 0 ? 1 : 0;
 }
 
 int16_t BTRVGetLessThan(void* positionBlock, void* key, int8_t keyNumber, void* buffer,
                         uint16_t length) {
     uint16_t len = length;
-    return BTRVCall(kGetLessThan, positionBlock, buffer, &len, key, keyNumber) == 0 ? 1 : 0;
+    return BTRVCall(kOpGetLess, positionBlock, buffer, &len, key, keyNumber) == 0 ? 1 : 0;
 }
 
 int16_t BTRVGetDirect(void* positionBlock, uint32_t position, void* buffer, uint16_t length) {
@@ -255,14 +294,14 @@ int16_t BTRVGetDirect(void* positionBlock, uint32_t position, void* buffer, uint
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(position >> (8 * i));
     char key[kKeyBufferSize] = {};
     uint16_t len = length;
-    return BTRVCall(kGetDirect, positionBlock, buffer, &len, key, 0) == 0 ? 1 : 0;
+    return BTRVCall(kOpGetDirect, positionBlock, buffer, &len, key, 0) == 0 ? 1 : 0;
 }
 
 uint32_t BTRVGetPosition(void* positionBlock) {
     uint8_t data[4] = {};
     char key[kKeyBufferSize] = {};
     uint16_t len = sizeof data;
-    BTRVCall(kGetPosition, positionBlock, data, &len, key, 0);
+    BTRVCall(kOpGetPosition, positionBlock, data, &len, key, 0);
     return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
            uint32_t(data[3]) << 24;
 }
@@ -271,20 +310,20 @@ uint32_t BTRVRecordCount(void* positionBlock) {
     uint8_t data[1024] = {};
     char key[kKeyBufferSize] = {};
     uint16_t len = sizeof data;
-    if (BTRVCall(kStat, positionBlock, data, &len, key, 0) != 0) return 0;
+    if (BTRVCall(kOpStat, positionBlock, data, &len, key, 0) != 0) return 0;
     return uint32_t(data[6]) | uint32_t(data[7]) << 8 | uint32_t(data[8]) << 16 |
            uint32_t(data[9]) << 24;
 }
 
 int16_t BTRVScan(void* positionBlock, RecordCallback callback, void* buffer, uint16_t length,
                  int8_t keyNumber, uintptr_t user) {
-    return Walk(&BTRVCall, kGetFirst, kGetNext, positionBlock, callback, buffer, length, keyNumber,
+    return Walk(&BTRVCall, kOpGetFirst, kOpGetNext, positionBlock, callback, buffer, length, keyNumber,
                 user);
 }
 
 int16_t BTRVScanLocked(void* positionBlock, RecordCallback callback, void* buffer,
                        uint16_t length, int8_t keyNumber, uintptr_t user) {
-    return Walk(&BTRVLockWait, kGetFirst, kGetNext, positionBlock, callback, buffer, length,
+    return Walk(&BTRVLockWait, kOpGetFirst, kOpGetNext, positionBlock, callback, buffer, length,
                 keyNumber, user);
 }
 
@@ -300,7 +339,7 @@ int16_t BTRVScanAllLocked(void* positionBlock, RecordCallback callback, void* bu
 
 int16_t BTRVStepAll(void* positionBlock, RecordCallback callback, void* buffer, uint16_t length,
                     uintptr_t user) {
-    return Walk(&BTRVCall, kStepFirst, kStepNext, positionBlock, callback, buffer, length, 0, user);
+    return Walk(&BTRVCall, kOpStepFirst, kOpStepNext, positionBlock, callback, buffer, length, 0, user);
 }
 
 int16_t BTRVScanRange(void* positionBlock, RecordCallback callback, const void* prefix,
@@ -316,20 +355,20 @@ int16_t BTRVScanRangeLocked(void* positionBlock, RecordCallback callback, const 
 
 const char* BtrieveOpNames(int16_t operation) {
     switch (operation) {
-        case 0: return "open";
-        case 1: return "close";
-        case 2: return "insert";
-        case 3: return "update";
-        case 4: return "delete";
-        case 5: return "getequal";
-        case 6: return "getnext";
-        case 9: return "getgreaterequal";
-        case 12: return "getfirst";
-        case 14: return "create";
-        case 22: return "getposition";
-        case 23: return "getdirect";
-        case 25: return "stop";
-        case 36: return "getnextextended";
+        case kOpOpen: return "open";
+        case kOpClose: return "close";
+        case kOpInsert: return "insert";
+        case kOpUpdate: return "update";
+        case kOpDelete: return "delete";
+        case kOpGetEqual: return "getequal";
+        case kOpGetNext: return "getnext";
+        case kOpGetGreaterOrEqual: return "getgreaterequal";
+        case kOpGetFirst: return "getfirst";
+        case kOpCreate: return "create";
+        case kOpGetPosition: return "getposition";
+        case kOpGetDirect: return "getdirect";
+        case kOpStop: return "stop";
+        case kOpGetNextExtended: return "getnextextended";
         default: return "unknown";
     }
 }

@@ -1,152 +1,128 @@
-// Record-manager wrappers of the distribution files.
+// The distribution agent's dataset files: one table of file, number and create
+// specification, and each file's wrappers over the file layer's path with the
+// layer's own call and wait rule.
 #include "agents/distrib/distfiles.h"
 
 #include <cstring>
-#include <ctime>
 
-#include "dataset/btrv.h"
+#include "dataset/filelayer.h"
 #include "dataset/naming.h"
 #include "platform/dos/dos.h"
+#include "platform/recmgr/protocol.h"
 
 StationRecord g_stationRecord;
 
 namespace {
 
-constexpr int16_t kOpOpen = 0, kOpClose = 1, kOpInsert = 2, kOpGetEqual = 5, kOpGetNext = 6,
-                  kOpGetFirst = 12, kOpCreate = 14;
-constexpr int16_t kStatusFileLocked = 85;
-constexpr std::time_t kLockWaitSeconds = 5;
-constexpr size_t kKeySize = 255;
+using namespace recmgr;
 
-uint8_t g_jobBlock[128];
-uint8_t g_logBlock[128];
-uint8_t g_doneBlock[128];
-uint8_t g_stationBlock[128];
+// The files, as rows of the table.
+enum DistFile { kJob, kLog, kDone, kStation, kFileCount };
+
+struct FileEntry {
+    int16_t number;
+    uint16_t recordLength;
+    uint16_t keyCount;  // keys of the create specification; 0: the agent holds none
+    CreateKeySpec keys[3];
+};
+
+constexpr CreateKeySpec Key(uint16_t position, uint16_t length, uint16_t flags, uint8_t type) {
+    return CreateKeySpec{position, length, flags, 0, type, {}};
+}
+constexpr uint16_t kUnique = kKeyExtendedType;
+constexpr uint16_t kDuplicates = kKeyExtendedType | kKeyDuplicates;
+constexpr uint16_t kPageSize = 4096;
+
+// The log has three duplicate keys (job id, station id, the low 16 bits of the
+// time); the DONE file one unique key over job id and station id together.
+constexpr FileEntry kFiles[kFileCount] = {
+    {kDistributionJobFile, sizeof(DistributionJobRecord), 2,
+     {Key(1, 4, kUnique, kKeyTypeAutoIncrement), Key(5, 40, kUnique, kKeyTypeString)}},
+    {kDistributionLogFile, sizeof(DistributionLogRecord), 3,
+     {Key(1, 4, kDuplicates, kKeyTypeUnsignedBinary), Key(5, 4, kDuplicates, kKeyTypeUnsignedBinary),
+      Key(9, 2, kDuplicates, kKeyTypeUnsignedBinary)}},
+    {kDistributionDoneFile, sizeof(DistributionDoneRecord), 1,
+     {Key(1, 8, kUnique, kKeyTypeUnsignedBinary)}},
+    {kStationFile, sizeof(StationRecord), 0, {}},
+};
+
+uint8_t g_blocks[kFileCount][kPositionBlockSize];
 
 int16_t Result(int16_t status) { return status == 0 ? 0 : kDistributionFileError; }
 
-int16_t Open(uint8_t* block, const char* dataset, int16_t number, int16_t mode) {
+// The file's name in the dataset; false when it cannot be made.
+bool Name(DistFile file, const char* dataset, char (&name)[kDatasetFileNameSize]) {
+    return MakeDatasetFileName(dataset ? dataset : "", name, "B", kFiles[file].number) != 0;
+}
+
+int16_t Open(DistFile file, const char* dataset, int16_t mode) {
     char name[kDatasetFileNameSize] = {};
-    if (!MakeDatasetFileName(dataset ? dataset : "", name, "B", number)) return kDistributionFileError;
-    const std::time_t start = dos::Now();
-    std::time_t now = dos::Now();
+    if (!Name(file, dataset, name)) return kDistributionFileError;
+    return Result(AccessOpenRetry(kDatasetAccess, g_blocks[file], name, mode));
+}
+
+int16_t Close(DistFile file) {
     uint16_t length = 0;
-    int16_t status = BTRV(kOpOpen, block, nullptr, &length, name, int8_t(mode));
-    while (status == kStatusFileLocked && now - start < kLockWaitSeconds) {
-        length = 0;
-        status = BTRV(kOpOpen, block, nullptr, &length, name, int8_t(mode));
-        now = dos::Now();
-    }
-    return Result(status);
+    return Result(AccessCall(kDatasetAccess, kOpClose, g_blocks[file], nullptr, &length, nullptr, 0));
 }
 
-int16_t Close(uint8_t* block) {
-    uint16_t length = 0;
-    return Result(BTRV(kOpClose, block, nullptr, &length, nullptr, 0));
+// A get of one record of the file's length; without a key, into a scratch key buffer.
+int16_t Read(DistFile file, int16_t operation, void* record, void* key = nullptr, int16_t keyNumber = 0) {
+    char scratch[kMaxKeyLength] = {};
+    uint16_t length = kFiles[file].recordLength;
+    return Result(AccessCall(kDatasetAccess, operation, g_blocks[file], record, &length, key ? key : scratch,
+                             int8_t(keyNumber)));
 }
 
-int16_t Read(int16_t operation, uint8_t* block, void* record, uint16_t recordLength, void* key,
-             int16_t keyNumber) {
-    char scratch[kKeySize] = {};
-    uint16_t length = recordLength;
-    return Result(BTRV(operation, block, record, &length, key ? key : scratch, int8_t(keyNumber)));
+int16_t Insert(DistFile file, void* record) {
+    char key[kMaxKeyLength] = {};
+    uint16_t length = kFiles[file].recordLength;
+    return Result(AccessCall(kDatasetAccess, kOpInsert, g_blocks[file], record, &length, key, 0));
 }
 
-int16_t Insert(uint8_t* block, void* record, uint16_t recordLength) {
-    char key[kKeySize] = {};
-    uint16_t length = recordLength;
-    return Result(BTRV(kOpInsert, block, record, &length, key, 0));
-}
-
-// The create call's specification: the file, then one block per key segment.
+// The create specification of the table's row: the file, then its keys.
+int16_t Create(DistFile file, const char* dataset) {
+    char name[kDatasetFileNameSize] = {};
+    if (!Name(file, dataset, name)) return kDistributionFileError;
+    const FileEntry& entry = kFiles[file];
 #pragma pack(push, 1)
-struct FileSpec {
-    uint16_t recordLength;
-    uint16_t pageSize;
-    uint16_t keyCount;
-    uint32_t recordCount;
-    uint16_t fileFlags;
-    uint8_t reserved[4];
-};
-struct KeySpec {
-    uint16_t position;
-    uint16_t length;
-    uint16_t flags;
-    uint32_t reserved;
-    uint8_t extendedType;
-    uint8_t reserved2[5];
-};
-struct CreateSpec {
-    FileSpec file;
-    KeySpec keys[3];
-};
+    struct {
+        CreateFileSpec file;
+        CreateKeySpec keys[3];
+    } spec;
 #pragma pack(pop)
-static_assert(sizeof(FileSpec) == 16 && offsetof(FileSpec, recordCount) == 6 && offsetof(FileSpec, fileFlags) == 10);
-static_assert(sizeof(KeySpec) == 16 && offsetof(KeySpec, flags) == 4 && offsetof(KeySpec, extendedType) == 10);
-
-constexpr uint16_t kExtendedType = 0x100, kDuplicates = 0x01;
-constexpr uint8_t kString = 0, kUnsignedBinary = 14, kAutoIncrement = 15;
-
-int16_t Create(const char* dataset, int16_t number, const CreateSpec& spec) {
-    char name[kDatasetFileNameSize] = {};
-    if (!MakeDatasetFileName(dataset ? dataset : "", name, "B", number)) return kDistributionFileError;
-    uint8_t block[128] = {};
-    CreateSpec copy = spec;
-    uint16_t length = uint16_t(sizeof(FileSpec) + spec.file.keyCount * sizeof(KeySpec));
-    return Result(BTRV(kOpCreate, block, &copy, &length, name, 0));
-}
-
-CreateSpec Spec(uint16_t recordLength, uint16_t keyCount) {
-    CreateSpec s;
-    std::memset(&s, 0, sizeof s);
-    s.file.recordLength = recordLength;
-    s.file.pageSize = 4096;
-    s.file.keyCount = keyCount;
-    return s;
-}
-
-void SetKey(CreateSpec& s, int k, uint16_t position, uint16_t length, uint16_t flags, uint8_t type) {
-    s.keys[k].position = position;
-    s.keys[k].length = length;
-    s.keys[k].flags = flags;
-    s.keys[k].extendedType = type;
+    std::memset(&spec, 0, sizeof spec);
+    spec.file.recordLength = entry.recordLength;
+    spec.file.pageSize = kPageSize;
+    spec.file.keyCount = entry.keyCount;
+    std::memcpy(spec.keys, entry.keys, entry.keyCount * sizeof(CreateKeySpec));
+    uint16_t length = uint16_t(sizeof spec.file + entry.keyCount * sizeof(CreateKeySpec));
+    return Result(AccessCreate(kDatasetAccess, &spec, length, name));
 }
 
 }  // namespace
 
 // ---- JOB ---------------------------------------------------------------------------------
 
-int16_t OpenJobFile(const char* dataset, int16_t mode) {
-    return Open(g_jobBlock, dataset, kDistributionJobFile, mode);
-}
-int16_t CloseJobFile() { return Close(g_jobBlock); }
-int16_t GetFirstJob(DistributionJobRecord* record) {
-    return Read(kOpGetFirst, g_jobBlock, record, sizeof *record, nullptr, 0);
-}
-int16_t GetNextJob(DistributionJobRecord* record) {
-    return Read(kOpGetNext, g_jobBlock, record, sizeof *record, nullptr, 0);
-}
+int16_t OpenJobFile(const char* dataset, int16_t mode) { return Open(kJob, dataset, mode); }
+int16_t CloseJobFile() { return Close(kJob); }
+int16_t GetFirstJob(DistributionJobRecord* record) { return Read(kJob, kOpGetFirst, record); }
+int16_t GetNextJob(DistributionJobRecord* record) { return Read(kJob, kOpGetNext, record); }
 int16_t FindJob(DistributionJobRecord* record, void* key, int16_t keyNumber) {
-    uint8_t walk[sizeof g_jobBlock];
-    std::memcpy(walk, g_jobBlock, sizeof walk);
-    int16_t result = Read(kOpGetEqual, g_jobBlock, record, sizeof *record, key, keyNumber);
-    std::memcpy(g_jobBlock, walk, sizeof walk);
+    // A lookup made while the file is walked leaves the walk where it was.
+    uint8_t walk[kPositionBlockSize];
+    std::memcpy(walk, g_blocks[kJob], sizeof walk);
+    int16_t result = Read(kJob, kOpGetEqual, record, key, keyNumber);
+    std::memcpy(g_blocks[kJob], walk, sizeof walk);
     return result;
 }
-int16_t InsertJob(DistributionJobRecord* record) { return Insert(g_jobBlock, record, sizeof *record); }
-int16_t CreateJobFile(const char* dataset) {
-    CreateSpec s = Spec(sizeof(DistributionJobRecord), 2);
-    SetKey(s, 0, 1, 4, kExtendedType, kAutoIncrement);
-    SetKey(s, 1, 5, 40, kExtendedType, kString);
-    return Create(dataset, kDistributionJobFile, s);
-}
+int16_t InsertJob(DistributionJobRecord* record) { return Insert(kJob, record); }
+int16_t CreateJobFile(const char* dataset) { return Create(kJob, dataset); }
 
 // ---- LOG ---------------------------------------------------------------------------------
 
-int16_t OpenLogFile(const char* dataset, int16_t mode) {
-    return Open(g_logBlock, dataset, kDistributionLogFile, mode);
-}
-int16_t CloseLogFile() { return Close(g_logBlock); }
+int16_t OpenLogFile(const char* dataset, int16_t mode) { return Open(kLog, dataset, mode); }
+int16_t CloseLogFile() { return Close(kLog); }
 int16_t WriteLogRecord(int32_t jobId, int32_t stationId, uint8_t status) {
     DistributionLogRecord r;
     std::memset(&r, 0, sizeof r);
@@ -154,62 +130,36 @@ int16_t WriteLogRecord(int32_t jobId, int32_t stationId, uint8_t status) {
     r.stationId = stationId;
     r.time = int32_t(dos::Now());
     r.status = status;
-    return Insert(g_logBlock, &r, sizeof r);
+    return Insert(kLog, &r);
 }
-int16_t GetFirstLog(DistributionLogRecord* record) {
-    return Read(kOpGetFirst, g_logBlock, record, sizeof *record, nullptr, 0);
-}
-int16_t GetNextLog(DistributionLogRecord* record) {
-    return Read(kOpGetNext, g_logBlock, record, sizeof *record, nullptr, 0);
-}
-int16_t CreateLogFile(const char* dataset) {
-    CreateSpec s = Spec(sizeof(DistributionLogRecord), 3);
-    SetKey(s, 0, 1, 4, kExtendedType | kDuplicates, kUnsignedBinary);
-    SetKey(s, 1, 5, 4, kExtendedType | kDuplicates, kUnsignedBinary);
-    SetKey(s, 2, 9, 2, kExtendedType | kDuplicates, kUnsignedBinary);
-    return Create(dataset, kDistributionLogFile, s);
-}
+int16_t GetFirstLog(DistributionLogRecord* record) { return Read(kLog, kOpGetFirst, record); }
+int16_t GetNextLog(DistributionLogRecord* record) { return Read(kLog, kOpGetNext, record); }
+int16_t CreateLogFile(const char* dataset) { return Create(kLog, dataset); }
 
 // ---- DONE --------------------------------------------------------------------------------
 
-int16_t OpenDoneFile(const char* dataset, int16_t mode) {
-    return Open(g_doneBlock, dataset, kDistributionDoneFile, mode);
-}
-int16_t CloseDoneFile() { return Close(g_doneBlock); }
+int16_t OpenDoneFile(const char* dataset, int16_t mode) { return Open(kDone, dataset, mode); }
+int16_t CloseDoneFile() { return Close(kDone); }
 int16_t FindDoneRecord(DistributionDoneRecord* record, void* key, int16_t keyNumber) {
-    return Read(kOpGetEqual, g_doneBlock, record, sizeof *record, key, keyNumber);
+    return Read(kDone, kOpGetEqual, record, key, keyNumber);
 }
 int16_t WriteDoneRecord(int32_t jobId, int32_t stationId) {
     DistributionDoneRecord r;
     r.jobId = jobId;
     r.stationId = stationId;
     r.time = int32_t(dos::Now());
-    return Insert(g_doneBlock, &r, sizeof r);
+    return Insert(kDone, &r);
 }
-int16_t GetFirstDone(DistributionDoneRecord* record) {
-    return Read(kOpGetFirst, g_doneBlock, record, sizeof *record, nullptr, 0);
-}
-int16_t GetNextDone(DistributionDoneRecord* record) {
-    return Read(kOpGetNext, g_doneBlock, record, sizeof *record, nullptr, 0);
-}
-int16_t CreateDoneFile(const char* dataset) {
-    CreateSpec s = Spec(sizeof(DistributionDoneRecord), 1);
-    SetKey(s, 0, 1, 8, kExtendedType, kUnsignedBinary);
-    return Create(dataset, kDistributionDoneFile, s);
-}
+int16_t GetFirstDone(DistributionDoneRecord* record) { return Read(kDone, kOpGetFirst, record); }
+int16_t GetNextDone(DistributionDoneRecord* record) { return Read(kDone, kOpGetNext, record); }
+int16_t CreateDoneFile(const char* dataset) { return Create(kDone, dataset); }
 
 // ---- STATION -----------------------------------------------------------------------------
 
-int16_t OpenStationFile(const char* dataset, int16_t mode) {
-    return Open(g_stationBlock, dataset, kStationFile, mode);
-}
-int16_t CloseStationFile() { return Close(g_stationBlock); }
+int16_t OpenStationFile(const char* dataset, int16_t mode) { return Open(kStation, dataset, mode); }
+int16_t CloseStationFile() { return Close(kStation); }
 int16_t FindStationRecord(StationRecord* record, void* key, int16_t keyNumber) {
-    return Read(kOpGetEqual, g_stationBlock, record, sizeof *record, key, keyNumber);
+    return Read(kStation, kOpGetEqual, record, key, keyNumber);
 }
-int16_t GetFirstStation(StationRecord* record) {
-    return Read(kOpGetFirst, g_stationBlock, record, sizeof *record, nullptr, 0);
-}
-int16_t GetNextStation(StationRecord* record) {
-    return Read(kOpGetNext, g_stationBlock, record, sizeof *record, nullptr, 0);
-}
+int16_t GetFirstStation(StationRecord* record) { return Read(kStation, kOpGetFirst, record); }
+int16_t GetNextStation(StationRecord* record) { return Read(kStation, kOpGetNext, record); }

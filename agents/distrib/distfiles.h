@@ -1,10 +1,12 @@
 #pragma once
 // The distribution agent's dataset files: the STATION file (31), the LOG file
-// (41), the JOB file (42) and the DONE file (43), their records, and one group
-// of record-manager wrappers per file. Every wrapper returns 0 on success and
+// (41), the JOB file (42) and the DONE file (43), their records, and each
+// file's wrappers over the file layer. Every wrapper returns 0 on success and
 // kDistributionFileError on failure.
 #include <cstddef>
 #include <cstdint>
+
+#include "dataset/filelayer.h"
 
 #pragma pack(push, 1)
 
@@ -85,8 +87,8 @@ enum DistributionStatus : uint8_t {
 constexpr int16_t kDistributionFileError = 6;
 
 // Open modes the agent uses.
-constexpr int16_t kDistOpenNormal = 0;
-constexpr int16_t kDistOpenReadOnly = -2;
+constexpr int16_t kDistOpenNormal = kOpenNormal;
+constexpr int16_t kDistOpenReadOnly = kOpenReadOnly;
 
 // The station record that FindStationRecord fills for the run.
 extern StationRecord g_stationRecord;

@@ -1,42 +1,42 @@
-// The metering core.
+// The metering core: the user's record, the start check and count, the in-use
+// and audit records, copies given back, logouts and resets. The signature check
+// of program files is in signature.cpp.
 #include "agents/meter/meter.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "agents/meter/checksum.h"
-#include "dataset/btrv.h"
 #include "dataset/filelayer.h"
 #include "dataset/naming.h"
 #include "netlib/env.h"
 #include "netlib/net.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/fileio.h"
+#include "platform/recmgr/protocol.h"
+#include "platform/recmgr/status.h"
 
 MeterState gMeter;
 
 namespace {
 
-// Record-manager operations and statuses the core uses.
-constexpr int16_t kOpOpen = 0, kOpClose = 1, kOpInsert = 2, kOpUpdate = 3, kOpDelete = 4,
-                  kOpGetEqual = 5, kOpGetNext = 6, kOpGetFirst = 12, kOpGetPosition = 22,
-                  kOpGetDirect = 23, kOpGetPreviousKeyOnly = 57;
-constexpr int16_t kLockNoWait = 200, kLockWait = 100;
-constexpr int16_t kStatusRecordLocked = 84, kStatusFileLocked = 85;
-constexpr int8_t kModeNormal = 0, kModeReadOnly = -2;
+using namespace recmgr;
 
-using PositionBlock = uint8_t[128];
-using KeyBuffer = uint8_t[256];
+constexpr int16_t kOpGetPreviousKeyOnly = kOpGetPrevious + kKeyOnlyBias;
+
+using PositionBlock = uint8_t[kPositionBlockSize];
+using KeyBuffer = uint8_t[kMaxKeyLength + 1];
 
 const MeterFrontEnd* gFrontEnd = &kCommandLineFrontEnd;
 
+// The core's path to the record manager: the front end's call, and an open
+// wait that reads the clock after each locked open.
+RecordAccess Access() { return RecordAccess{gFrontEnd->call, OpenWaitClock::kAfterEachLockedOpen}; }
+
 int16_t Call(int16_t op, void* pos, void* data, uint16_t* len, void* key, int8_t keyNumber) {
-    MeterCall call = gFrontEnd->call ? gFrontEnd->call : &BTRV;
-    return call(op, pos, data, len, key, keyNumber);
+    return AccessCall(Access(), op, pos, data, len, key, keyNumber);
 }
 
-bool Locked(int16_t status) { return status == kStatusRecordLocked || status == kStatusFileLocked; }
+bool Locked(int16_t status) { return status == kRecordLocked || status == kFileLocked; }
 
 void LockFailure(const char* operation) {
     char line[96];
@@ -44,19 +44,13 @@ void LockFailure(const char* operation) {
     if (gFrontEnd->lockFailure) gFrontEnd->lockFailure(line);
 }
 
-// A read with the no-wait lock, repeated at once while the record manager
-// answers 84 or 85 and the clock shows less than 5 seconds since the first try.
-// A get-direct names its record by the position in the first 4 bytes of data.
+// A read with the no-wait lock under the lock wait. A get-direct names its
+// record by the position, which goes into the first 4 bytes of data.
 int16_t LockedRead(int16_t op, void* pos, void* data, uint16_t size, void* key, int8_t keyNumber,
                    const uint32_t* position = nullptr) {
-    std::time_t start = dos::Now();
-    int16_t status;
-    do {
-        if (position) std::memcpy(data, position, sizeof *position);
-        uint16_t len = size;
-        status = Call(int16_t(op + kLockNoWait), pos, data, &len, key, keyNumber);
-    } while (Locked(status) && int32_t(dos::Now() - start) < 5);
-    return status;
+    if (position) std::memcpy(data, position, sizeof *position);
+    uint16_t len = size;
+    return AccessLockWait(Access(), op, pos, data, &len, key, keyNumber);
 }
 
 int16_t Plain(int16_t op, void* pos, void* data, uint16_t size, void* key, int8_t keyNumber) {
@@ -72,14 +66,14 @@ void Close(void* pos) {
 
 // Opens a numbered file of the dataset through BTRVOpenWait. 1 open.
 int16_t OpenFile(void* pos, const char* dataset, int16_t number, int16_t mode) {
-    char name[64];
+    char name[kDatasetFileNameSize];
     if (!MakeDatasetFileName(dataset, name, "B", number)) return 0;
     return BTRVOpenWait(pos, name, mode) == 0;
 }
 
 // A plain open without the lock wait. 1 open.
 int16_t OpenFileNoWait(void* pos, const char* dataset, int16_t number, int16_t mode) {
-    char name[64];
+    char name[kDatasetFileNameSize];
     if (!MakeDatasetFileName(dataset, name, "B", number)) return 0;
     KeyBuffer key = {};
     CopyString(reinterpret_cast<char*>(key), name, sizeof key);
@@ -164,14 +158,7 @@ void CopyString(char* dest, const char* source, int16_t width) {
 }
 
 int16_t BTRVOpenWait(void* positionBlock, const char* fileName, int16_t openMode) {
-    KeyBuffer key = {};
-    CopyString(reinterpret_cast<char*>(key), fileName, sizeof key);
-    std::time_t start = dos::Now();
-    int16_t status;
-    do {
-        uint16_t len = 0;
-        status = Call(kOpOpen, positionBlock, nullptr, &len, key, int8_t(openMode));
-    } while (status == kStatusFileLocked && int32_t(dos::Now() - start) < 5);
+    int16_t status = AccessOpenRetry(Access(), positionBlock, fileName, openMode);
     if (Locked(status) && gFrontEnd->lockFailure) {
         char line[128];
         std::snprintf(line, sizeof line, "Record Lock Failure in BTRVOpenWait \n%s.\n", fileName);
@@ -213,7 +200,7 @@ int16_t FindUserRecord(const char* dataset) {
     gMeter.userNumber = 0;
 
     PositionBlock pos = {};
-    if (!OpenFile(pos, dataset, kUserFile, kModeNormal)) return 0;
+    if (!OpenFile(pos, dataset, kUserFile, kOpenNormal)) return 0;
 
     UserRecord user;
     uint32_t position = 0;
@@ -254,61 +241,9 @@ int16_t FindUserRecord(const char* dataset) {
     return 1;
 }
 
-int16_t CompareScanTemplate(void* record, uintptr_t) {
-    const ScanTemplateRecord& scan = *static_cast<const ScanTemplateRecord*>(record);
-    // Paths are used in 64-byte buffers: one that does not fit cannot match.
-    char path[64];
-    if (::strnlen(scan.path, sizeof scan.path) >= sizeof path) {
-        gMeter.changed = 1;
-        return 0;
-    }
-    CopyString(path, scan.path, sizeof path);
-
-    int handle = dos::OpenRead(path);
-    if (handle < 0) {
-        gMeter.changed = 1;
-        return 0;
-    }
-    uint16_t time = 0, date = 0;
-    bool stamped = dos::GetFileDateTime(handle, time, date);
-    long size = dos::SeekEnd(handle);
-    dos::Close(handle);
-    uint16_t checksum = FileChecksum(path);
-
-    bool same = stamped && size >= 0 && uint32_t(size) == scan.size && checksum == scan.checksum &&
-                (time & 0x1F) == (scan.time & 0x1F) && ((time >> 5) & 0x3F) == ((scan.time >> 5) & 0x3F) &&
-                (time >> 11) == (scan.time >> 11) && (date & 0x1F) == (scan.date & 0x1F) &&
-                ((date >> 5) & 0x0F) == ((scan.date >> 5) & 0x0F) && (date >> 9) == (scan.date >> 9);
-    if (!same) {
-        gMeter.changed = 1;
-        return 0;
-    }
-    return 1;
-}
-
-uint16_t FileChecksum(const char* path) {
-    int handle = dos::OpenRead(path ? path : "");
-    if (handle < 0) return kChecksumNoFile;
-    uint8_t block[kChecksumBlock];
-    uint8_t sum = 0;
-    unsigned weight = kChecksumWeightStart;
-    int got;
-    while ((got = dos::Read(handle, block, sizeof block)) > 0) {
-        for (int i = 0; i < got; ++i) {
-            sum = uint8_t(sum + block[i]);
-            if (unsigned(i) % kChecksumSpacing == 0) {
-                sum = uint8_t(sum * (weight & 0xFF));
-                weight += kChecksumWeightStep;
-            }
-        }
-    }
-    dos::Close(handle);
-    return sum;
-}
-
 int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code) {
     PositionBlock pos = {};
-    if (!OpenFile(pos, dataset, kApplicationFile, kModeNormal)) {
+    if (!OpenFile(pos, dataset, kApplicationFile, kOpenNormal)) {
         if (gFrontEnd->badDataset) gFrontEnd->badDataset(dataset);
         return 0;
     }
@@ -343,7 +278,7 @@ int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code) {
     gMeter.changed = 0;
     if (program.checkFiles) {
         PositionBlock scanPos = {};
-        if (OpenFile(scanPos, dataset, kScanTemplateFile, kModeReadOnly)) {
+        if (OpenFile(scanPos, dataset, kScanTemplateFile, kOpenReadOnly)) {
             ScanTemplateRecord scan;
             uint32_t id = program.applicationId;
             BTRVScanRange(scanPos, &CompareScanTemplate, &id, sizeof id, &scan, sizeof scan, 0);
@@ -360,7 +295,7 @@ int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code) {
     if (!program.messageFlag && !wantsCode) return 1;
 
     PositionBlock detailPos = {};
-    if (!OpenFile(detailPos, dataset, kApplicationDetailFile, kModeReadOnly)) return 1;
+    if (!OpenFile(detailPos, dataset, kApplicationDetailFile, kOpenReadOnly)) return 1;
     ApplicationDetailRecord detail;
     std::memset(&detail, 0, sizeof detail);
     KeyBuffer detailKey = {};
@@ -388,7 +323,7 @@ int16_t WriteLogin(uint32_t applicationId, const char* dataset, const char* code
     std::memset(&login, 0, sizeof login);
 
     PositionBlock userPos = {};
-    if (!OpenFile(userPos, dataset, kUserFile, kModeNormal)) {
+    if (!OpenFile(userPos, dataset, kUserFile, kOpenNormal)) {
         if (gFrontEnd->loginFailed) gFrontEnd->loginFailed(-1, "open");
         return 0;
     }
@@ -416,7 +351,7 @@ int16_t WriteLogin(uint32_t applicationId, const char* dataset, const char* code
     login.endTime = kLoginOpenEnd;
 
     PositionBlock loginPos = {};
-    if (!OpenFile(loginPos, dataset, kLoginFile, kModeNormal)) {
+    if (!OpenFile(loginPos, dataset, kLoginFile, kOpenNormal)) {
         if (gFrontEnd->loginFailed) gFrontEnd->loginFailed(-1, "open");
         return 0;
     }
@@ -444,7 +379,7 @@ int16_t WriteAuditRecord(uint32_t applicationId, const char* dataset, const char
     audit.endTime = startTime ? now : 0;
 
     PositionBlock pos = {};
-    if (!OpenFile(pos, dataset, kAuditFile, kModeNormal)) {
+    if (!OpenFile(pos, dataset, kAuditFile, kOpenNormal)) {
         if (gFrontEnd->auditOpenFailed) gFrontEnd->auditOpenFailed(dataset);
         return 0;
     }
@@ -457,7 +392,7 @@ int16_t WriteAuditRecord(uint32_t applicationId, const char* dataset, const char
 
 int16_t DecrementInUseCount(const char* dataset, uint32_t applicationId) {
     PositionBlock pos = {};
-    if (!OpenFile(pos, dataset, kApplicationFile, kModeNormal)) return 0;
+    if (!OpenFile(pos, dataset, kApplicationFile, kOpenNormal)) return 0;
     ApplicationRecord program;
     std::memset(&program, 0, sizeof program);
     KeyBuffer key = {};
@@ -476,12 +411,12 @@ int16_t Logout(const char* tag, const char* dataset) {
     if (!FindUserRecord(dataset)) return 0;
 
     PositionBlock programPos = {};
-    if (!OpenFile(programPos, dataset, kApplicationFile, kModeNormal)) {
+    if (!OpenFile(programPos, dataset, kApplicationFile, kOpenNormal)) {
         if (gFrontEnd->badDataset) gFrontEnd->badDataset(dataset);
         return 0;
     }
     PositionBlock loginPos = {};
-    if (!OpenFile(loginPos, dataset, kLoginFile, kModeNormal)) {
+    if (!OpenFile(loginPos, dataset, kLoginFile, kOpenNormal)) {
         Close(programPos);
         return 0;
     }
@@ -555,7 +490,7 @@ int16_t ResetLogin(void* positionBlock, const LoginRecord& current, const char* 
     LoginRecord login;
     std::memset(&login, 0, sizeof login);
     std::memcpy(&login, &position, sizeof position);
-    if (Plain(int16_t(kOpGetDirect + kLockWait), positionBlock, &login, sizeof login, key, 1) != 0) return 0;
+    if (Plain(int16_t(kOpGetDirect + kLockWaitBias), positionBlock, &login, sizeof login, key, 1) != 0) return 0;
 
     // Delete first: a copy is given back only for a record that is gone.
     uint16_t none = 0;
@@ -578,7 +513,7 @@ int16_t ResetLogins(uint16_t selection, const char* dataset) {
     gMeter.userNumber = kUnknownUser;
 
     PositionBlock userPos = {};
-    if (OpenFileNoWait(userPos, dataset, kUserFile, kModeNormal)) {
+    if (OpenFileNoWait(userPos, dataset, kUserFile, kOpenNormal)) {
         UserRecord user;
         std::memset(&user, 0, sizeof user);
         KeyBuffer key = {};
@@ -599,7 +534,7 @@ int16_t ResetLogins(uint16_t selection, const char* dataset) {
     if (gFrontEnd->resetNeedsUser && sameUser && gMeter.userNumber == kUnknownUser) return 1;
 
     PositionBlock pos = {};
-    if (!OpenFileNoWait(pos, dataset, kLoginFile, kModeNormal)) {
+    if (!OpenFileNoWait(pos, dataset, kLoginFile, kOpenNormal)) {
         if (gFrontEnd->resetOpenFailed) gFrontEnd->resetOpenFailed(dataset);
         return 0;
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "agents/meter/records.h"
+#include "dataset/filelayer.h"
 
 // ---- State of one command ----------------------------------------------------------
 struct MeterState {
@@ -30,11 +31,10 @@ constexpr uint16_t kResetSameStation = 0x0002;
 constexpr uint16_t kResetAll = 0x0008;
 
 // ---- What differs between the builds -----------------------------------------------
-using MeterCall = int16_t (*)(int16_t operation, void* positionBlock, void* dataBuffer,
-                              uint16_t* dataLength, void* keyBuffer, int8_t keyNumber);
+using MeterCall = BtrvFunction;
 
 struct MeterFrontEnd {
-    // The record-manager call; nullptr: BTRV.
+    // The record-manager call of the core's own calls; nullptr: the file layer's.
     MeterCall call = nullptr;
     // A record-lock failure, given its first line ("Record Lock Failure in Logout.\n").
     void (*lockFailure)(const char* line) = nullptr;
@@ -85,8 +85,9 @@ void ReportLockFailureAndWait(const char* line);
 // ---- Operations ----------------------------------------------------------------------
 // Copies at most width - 1 characters and always terminates dest.
 void CopyString(char* dest, const char* source, int16_t width);
-// Open (operation 0) repeated while the status is 85, for up to 5 seconds; a
-// final 84 or 85 is reported as a lock failure. Returns the status.
+// The file layer's open wait (AccessOpenRetry) through the front end's call,
+// with the clock read after each locked open; a final 84 or 85 is reported as
+// a lock failure. Returns the status.
 int16_t BTRVOpenWait(void* positionBlock, const char* fileName, int16_t openMode);
 
 // Finds (or adds) the UserRecord of this user id on this server and keeps its
@@ -96,11 +97,6 @@ int16_t FindUserRecord(const char* dataset);
 // Checks a start of the program with this tag and counts one copy. 1 the start
 // may go on (code holds its project code, at most 31 characters); 0 it may not.
 int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code /* 64 */);
-// Scan callback over the program's ScanTemplateRecord records: 1 go on, 0 a
-// file differs (gMeter.changed is set).
-int16_t CompareScanTemplate(void* record, uintptr_t user);
-// Signature checksum of a file (0-255), kChecksumNoFile when it cannot be opened.
-uint16_t FileChecksum(const char* path);
 // Writes the in-use record of a counted start. 1 written.
 int16_t WriteLogin(uint32_t applicationId, const char* dataset, const char* code, int32_t type);
 // Writes an audit record; startTime 0: start now, end 0; else start startTime, end now.
@@ -121,3 +117,10 @@ int16_t ResetLogins(uint16_t selection, const char* dataset);
 // The preset project code: template with %NAME% references expanded, at most
 // 31 characters, into code (size bytes).
 void ExpandProjectCode(const char* templ, char* code, int16_t size);
+
+// ---- Signatures (signature.cpp) ------------------------------------------------------
+// Scan callback over the program's ScanTemplateRecord records: 1 go on, 0 a
+// file differs (gMeter.changed is set).
+int16_t CompareScanTemplate(void* record, uintptr_t user);
+// Signature checksum of a file (0-255), kChecksumNoFile when it cannot be opened.
+uint16_t FileChecksum(const char* path);

@@ -1,6 +1,7 @@
 // The file layer over a scripted record-manager call and a set clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -190,6 +191,105 @@ TEST_F(FileLayer, UnlockedReadsAreNotRetried) {
     EXPECT_EQ(BTRVGetLessThan(block, key, 1, data, sizeof data), 0);
     EXPECT_EQ(Ops(), (std::vector<int16_t>{5, 10}));
     EXPECT_EQ(BTRVLastStatus(), 84);
+}
+
+// ---- The access of another caller ----------------------------------------------------------
+
+// A caller's own hook, beside the layer's scripted one.
+std::vector<int16_t> g_ownOps;
+int16_t OwnCall(int16_t op, void* pos, void* data, uint16_t* len, void* key, int8_t keyNumber) {
+    g_ownOps.push_back(op);
+    return ScriptedBtrv(op, pos, data, len, key, keyNumber);
+}
+
+TEST_F(FileLayer, AccessCallsUseTheirHookAndAreNotRecorded) {
+    g_ownOps.clear();
+    const RecordAccess own{&OwnCall, OpenWaitClock::kAfterEachLockedOpen};
+    char data[8] = {}, key[256] = "k";
+    uint16_t len = sizeof data;
+    g_default = Answer{4, "", ""};
+    EXPECT_EQ(AccessCall(own, 5, block, data, &len, key, 1), 4);
+    EXPECT_EQ(AccessOpenRetry(own, block, "F.B", 0), 4);
+    EXPECT_EQ(AccessLockWait(own, 6, block, data, &len, key, 1), 4);
+    EXPECT_EQ(AccessCreate(own, "spec", 4, "F.B"), 4);
+    EXPECT_EQ(g_ownOps, (std::vector<int16_t>{5, 0, 206, 14}));
+    // Without a hook, the layer's call.
+    EXPECT_EQ(AccessCall(RecordAccess{}, 6, block, data, &len, key, 1), 4);
+    EXPECT_EQ(g_ownOps.size(), 4u);
+    EXPECT_EQ(Ops(), (std::vector<int16_t>{5, 0, 206, 14, 6}));
+    EXPECT_EQ(BTRVLastStatus(), 0);
+    EXPECT_STREQ(BTRVLastOpName(), "open");
+}
+
+// A first open that takes the whole wait: the layer's rule reads the clock before
+// it and tries once more; the other rule reads it after it and gives up.
+TEST_F(FileLayer, OpenWaitClockRules) {
+    struct {
+        OpenWaitClock clock;
+        size_t attempts;
+    } cases[] = {{OpenWaitClock::kWithStartAndAfterRetries, 2},
+                 {OpenWaitClock::kAfterEachLockedOpen, 1}};
+    for (const auto& c : cases) {
+        g_seen.clear();
+        g_time = 1000.0;
+        g_callCost = LockWaitSeconds;
+        g_default = Answer{85, "", ""};
+        EXPECT_EQ(AccessOpenRetry(RecordAccess{nullptr, c.clock}, block, "F.B", 1), 85);
+        EXPECT_EQ(g_seen.size(), c.attempts) << int(c.clock);
+    }
+    // Both give up by the same rule when the attempts are short.
+    for (auto clock : {OpenWaitClock::kWithStartAndAfterRetries, OpenWaitClock::kAfterEachLockedOpen}) {
+        g_seen.clear();
+        g_time = 1000.95;
+        g_callCost = 0.1;
+        EXPECT_EQ(AccessOpenRetry(RecordAccess{nullptr, clock}, block, "F.B", 1), 85);
+        EXPECT_GT(g_time - 1000.95, 4.0) << int(clock);
+        EXPECT_LE(g_time - 1000.95, 4.15) << int(clock);
+        for (const Seen& s : g_seen) EXPECT_EQ(s.key, "F.B");
+    }
+}
+
+TEST_F(FileLayer, LockWaitPassesAGetDirectItsPositionOnEveryAttempt) {
+    static std::vector<uint32_t> positions;
+    positions.clear();
+    SetDatasetCall([](int16_t op, void*, void* d, uint16_t* l, void*, int8_t) -> int16_t {
+        uint32_t p;
+        std::memcpy(&p, d, sizeof p);
+        positions.push_back(p);
+        std::memset(d, 0xEE, *l);  // a refused attempt may leave anything behind
+        return positions.size() < 3 ? 84 : op == 223 ? 0 : 1;
+    });
+    uint8_t rec[16] = {};
+    const uint32_t position = 0x01020304u;
+    std::memcpy(rec, &position, sizeof position);
+    uint16_t len = sizeof rec;
+    EXPECT_EQ(BTRVLockWait(23, block, rec, &len, nullptr, 0), 0);
+    EXPECT_EQ(positions, (std::vector<uint32_t>{position, position, position}));
+    // Other operations pass the buffer as the last attempt left it.
+    positions.clear();
+    std::memcpy(rec, &position, sizeof position);
+    len = sizeof rec;
+    EXPECT_EQ(BTRVLockWait(5, block, rec, &len, nullptr, 0), 1);
+    EXPECT_EQ(positions, (std::vector<uint32_t>{position, 0xEEEEEEEEu, 0xEEEEEEEEu}));
+}
+
+TEST_F(FileLayer, AccessCreatePassesCopiesOnABlockOfItsOwn) {
+    static std::string spec;
+    static bool blockZero = false;
+    SetDatasetCall([](int16_t op, void* pos, void* d, uint16_t* l, void* k, int8_t n) -> int16_t {
+        spec.assign(static_cast<char*>(d), *l);
+        const uint8_t* b = static_cast<uint8_t*>(pos);
+        blockZero = std::all_of(b, b + 128, [](uint8_t x) { return x == 0; });
+        std::memset(d, 'x', *l);
+        std::memset(k, 'y', 255);  // both are the layer's copies
+        return op == 14 && n == 0 ? 0 : 1;
+    });
+    static const char kSpec[] = "SPECBYTES";
+    EXPECT_EQ(AccessCreate(kDatasetAccess, kSpec, 9, "X:\\D\\MTR___0L.B"), 0);
+    EXPECT_EQ(spec, "SPECBYTES");
+    EXPECT_TRUE(blockZero);
+    EXPECT_STREQ(kSpec, "SPECBYTES");
+    EXPECT_STREQ(BTRVLastOpName(), "open");
 }
 
 // ---- Opens ---------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 // catalogue, and the interpreter path beside a script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "agents/distrib/tests/drav_world.h"
 #include "dataset/btrv.h"
@@ -51,6 +54,46 @@ TEST(DistributionFiles, CreatedAsTheCatalogueCreatesThem) {
     EXPECT_EQ(WriteLogRecord(4, 7, 1), 0);
     EXPECT_EQ(CloseLogFile(), 0);
     EXPECT_EQ(w.Logs("OWN").size(), 2u);
+}
+
+// The create calls' specifications, byte for byte, and the names they create.
+TEST(DistributionFiles, CreateSpecificationBytes) {
+    static std::vector<std::pair<std::string, std::string>> calls;  // path, specification in hex
+    calls.clear();
+    SetDatasetCall([](int16_t op, void*, void* data, uint16_t* len, void* key, int8_t keyNumber) -> int16_t {
+        if (op != 14 || keyNumber != 0) return 1;
+        std::string hex;
+        for (uint16_t i = 0; i < *len; ++i) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", static_cast<uint8_t*>(data)[i]);
+            hex += b;
+        }
+        calls.emplace_back(static_cast<char*>(key), hex);
+        return 0;
+    });
+    EXPECT_EQ(CreateJobFile("X:\\D\\KUV.DSD"), 0);
+    EXPECT_EQ(CreateLogFile("X:\\D\\KUV.DSD"), 0);
+    EXPECT_EQ(CreateDoneFile("X:\\D\\KUV.DSD"), 0);
+    SetDatasetCall(nullptr);
+    const std::string none(8, '0'), reserved(10, '0');
+    // Record length, page size 4096, keys, record count, file flags, reserved;
+    // per key: position, length, flags, reserved, extended type, reserved.
+    const std::pair<std::string, std::string> want[] = {
+        {"X:\\D\\KUV___16.B", "6e04" "0010" "0200" + none + "0000" + none +
+                                 "0100" "0400" "0001" + none + "0f" + reserved +
+                                 "0500" "2800" "0001" + none + "00" + reserved},
+        {"X:\\D\\KUV___15.B", "0d00" "0010" "0300" + none + "0000" + none +
+                                 "0100" "0400" "0101" + none + "0e" + reserved +
+                                 "0500" "0400" "0101" + none + "0e" + reserved +
+                                 "0900" "0200" "0101" + none + "0e" + reserved},
+        {"X:\\D\\KUV___17.B", "0c00" "0010" "0100" + none + "0000" + none +
+                                 "0100" "0800" "0001" + none + "0e" + reserved},
+    };
+    ASSERT_EQ(calls.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(calls[i].first, want[i].first);
+        EXPECT_EQ(calls[i].second, want[i].second) << want[i].first;
+    }
 }
 
 TEST(DistributionFiles, InterpreterPath) {

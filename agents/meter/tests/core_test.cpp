@@ -1,12 +1,16 @@
 // The metering core in-process against the real server, with deletes that the
 // record manager refuses: no copy is given back, or audited, for a record that
-// is still there; and with a user record that another program adds at the same moment.
+// is still there; with a user record that another program adds at the same moment;
+// and with locks that the core's waits meet.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
 #include <fstream>
 
 #include "agents/meter/meter.h"
 #include "dataset/btrv.h"
+#include "dataset/filelayer.h"
 #include "meter_world.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
@@ -137,6 +141,55 @@ TEST_F(MeterCore, LockFailuresReachTheFrontEnd) {
     EXPECT_EQ(lines[0], "Record Lock Failure in BTRVOpenWait \nD:\\MTR___0C.B.\n");
     EXPECT_GE(start, 15);
     EXPECT_LE(start, 17);
+}
+
+// The core's open wait reads the clock after the open: a first open that takes
+// the whole wait is not tried again.
+TEST_F(MeterCore, OpenWaitReadsTheClockAfterEachLockedOpen) {
+    static std::time_t now;
+    static int opens;
+    now = 1000;
+    opens = 0;
+    MeterFrontEnd slow = kCommandLineFrontEnd;
+    slow.lockFailure = [](const char*) {};
+    slow.call = [](int16_t op, void*, void*, uint16_t*, void*, int8_t) -> int16_t {
+        if (op != 0) return 1;
+        ++opens;
+        now += LockWaitSeconds;
+        return 85;
+    };
+    SetMeterFrontEnd(&slow);
+    dos::SetClock([] { return now; });
+    uint8_t pos[128] = {};
+    EXPECT_EQ(BTRVOpenWait(pos, "D:\\MTR___0C.B", 0), 85);
+    dos::SetClock(nullptr);
+    EXPECT_EQ(opens, 1);
+}
+
+// A locked re-read of the user's record by its position goes on naming that
+// position, whatever a refused attempt left in the buffer.
+TEST_F(MeterCore, LockedGetDirectKeepsItsPositionAcrossAttempts) {
+    static int refused;
+    refused = 0;
+    MeterFrontEnd locked = kCommandLineFrontEnd;
+    locked.lockFailure = [](const char*) { ADD_FAILURE() << "the wait ran out"; };
+    locked.call = [](int16_t op, void* pos, void* data, uint16_t* len, void* key, int8_t keyNumber) -> int16_t {
+        if (op == 223 && refused < 3) {
+            ++refused;
+            std::memset(data, 0x5A, *len);
+            return 84;
+        }
+        return BTRV(op, pos, data, len, key, keyNumber);
+    };
+    Insert(kUserFile, meter_test::User(0, "bob", "FS1"));
+    Insert(kApplicationFile, Program(1, "WP", 0, 5));
+    ASSERT_EQ(FindUserRecord(dataset_.c_str()), 1);
+    ASSERT_EQ(gMeter.userNumber, 2u);
+    SetMeterFrontEnd(&locked);
+    ASSERT_EQ(WriteLogin(1, dataset_.c_str(), "", kLoginTypeInUse), 1);
+    EXPECT_EQ(refused, 3);
+    std::string out = box_.Run({"kuvdb", "dump", "--hex", dataset_, std::to_string(kLoginFile)}).out;
+    EXPECT_EQ(out.substr(0, 8), "02000000");
 }
 
 }  // namespace
