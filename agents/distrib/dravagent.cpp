@@ -7,6 +7,7 @@
 
 #include "agents/distrib/distribute.h"
 #include "agents/meter/banner.h"
+#include "netlib/env.h"
 #include "platform/dos/dos.h"
 
 DistributionAgentState g_distribution;
@@ -45,10 +46,7 @@ int16_t HelpOptionHandler(const char*) {
 }
 
 int16_t DatasetOptionHandler(const char* value) {
-    size_t n = std::strlen(value);
-    if (n == 0 || n >= sizeof g_distribution.dataset) return 0;
-    std::memcpy(g_distribution.dataset, value, n + 1);
-    return 1;
+    return value[0] != '\0' && CopyText(g_distribution.dataset, sizeof g_distribution.dataset, value);
 }
 
 void PrintBanner() {

@@ -10,6 +10,7 @@
 #include "agents/meter/meter.h"
 #include "dataset/btrv.h"
 #include "dataset/options.h"
+#include "netlib/env.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
 
@@ -39,17 +40,12 @@ const char* const kUsageLines[] = {
     kUsageSeparator,
 };
 
-// A text option: the empty value, and one that does not fit its field, are refused.
-int16_t CopyValue(char* field, size_t width, const char* value) {
-    size_t n = std::strlen(value);
-    if (n == 0 || n >= width) return 0;
-    std::memcpy(field, value, n + 1);
-    return 1;
+// Text options: the empty value, and one that does not fit its field, are refused.
+int16_t TagOption(const char* value) {
+    return value[0] != '\0' && CopyText(gTalvor.tag, sizeof gTalvor.tag, value);
 }
-
-int16_t TagOption(const char* value) { return CopyValue(gTalvor.tag, sizeof gTalvor.tag, value); }
 int16_t DatasetOption(const char* value) {
-    return CopyValue(gTalvor.dataset, sizeof gTalvor.dataset, value);
+    return value[0] != '\0' && CopyText(gTalvor.dataset, sizeof gTalvor.dataset, value);
 }
 int16_t ListOption(const char*) { return gTalvor.list = true, 1; }
 int16_t LoginOption(const char*) { return gTalvor.login = true, 1; }
