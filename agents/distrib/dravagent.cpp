@@ -6,7 +6,7 @@
 #include <string>
 
 #include "agents/distrib/distribute.h"
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
 #include "netlib/env.h"
 #include "platform/dos/dos.h"
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "agents/dosui/dosui.h"
 #include "agents/fileact/transfer.h"
-#include "agents/meter/banner.h"
 #include "dataset/btrv.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"

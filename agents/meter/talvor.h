@@ -1,6 +1,6 @@
 #pragma once
 // The command-line metering agent.
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
 
 // "Velmo Application Agent"'s usage box.
 extern const UsageBox kTalvorUsage;
