@@ -1,7 +1,6 @@
 // The option parser.
 #include "dataset/options.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "netlib/env.h"
@@ -36,18 +35,6 @@ bool Accepts(const OptionEntry& e, const char* value) { return !e.handler || e.h
 void SetOptionIniReader(OptionIniReader reader, OptionIniLocator locator) {
     gReader = reader ? reader : ReadIniString;
     gLocator = locator ? locator : LocateKuvIni;
-}
-
-int16_t PrintOptionError(int16_t code, const char* text) {
-    const char* format;
-    switch (code) {
-        case 1: format = "syntax error with '%s'\n"; break;
-        case 2: format = "missing required argument '%s'\n"; break;
-        case 3: format = "invalid value for argument '%s'\n"; break;
-        default: format = "unknown error with '%s'\n"; break;
-    }
-    std::fprintf(stderr, format, text ? text : "");
-    return 0;
 }
 
 void ExpandQuoteEscapes(char* text) {

@@ -2,7 +2,6 @@
 #include "agents/event/eventagent.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include "agents/event/event.h"
@@ -94,5 +93,3 @@ int16_t RunEventAgent(char** arguments, int count, OptionErrorHandler onError,
     const EventOptions& o = g_eventOptions;
     return WriteEventRecord(o.dataset, o.tag, o.level, o.note, o.user1, o.user2, o.endFlag);
 }
-
-int16_t ReportOptionError(int16_t code, const char* text) { return PrintOptionError(code, text); }

@@ -174,12 +174,9 @@ void ResetFileAgentOptions() {
     for (OptionEntry* e = g_fileAgentOptionTable; e->name[0]; ++e) e->seen = 0;
 }
 
-int16_t ReportFileAgentOptionError(int16_t code, const char* text) { return PrintOptionError(code, text); }
-
-void RunFileAgent(char** arguments, int count, void (*showUsage)()) {
+void RunFileAgent(char** arguments, int count, OptionErrorHandler onError, void (*showUsage)()) {
     ResetFileAgentOptions();
-    if (!ParseOptions(arguments, count, g_fileAgentOptionTable, FileAgentSection, ReportFileAgentOptionError))
-        return;
+    if (!ParseOptions(arguments, count, g_fileAgentOptionTable, FileAgentSection, onError)) return;
     if (g_fileAgentOptions.helpFlag) {
         if (showUsage) showUsage();
         return;
