@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "netlib/env.h"
+
 namespace {
 
 constexpr uint16_t kChunkRecordLength = sizeof(ChunkRecord);
@@ -102,7 +104,7 @@ std::unique_ptr<BlobHandle> CreateBlob(FilePair* pair, uint32_t valueId, const c
     if (!HasChunks(pair)) return nullptr;
     ChunkRecord chunk{};
     chunk.valueId = valueId;
-    if (name) std::strncpy(chunk.name, name, BlobNameSize - 1);
+    CopyText(chunk.name, sizeof chunk.name, name);
     chunk.totalLength = totalLength;
     uint32_t chunks = totalLength / ChunkDataSize + 1;
     for (uint32_t i = 0; i < chunks; ++i) {

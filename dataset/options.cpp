@@ -1,7 +1,6 @@
 // The option parser.
 #include "dataset/options.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "netlib/env.h"
@@ -24,12 +23,6 @@ bool NameMatches(const char (&entry)[32], const char* typed) {
 
 bool EndOfTable(const OptionEntry& e) { return e.name[0] == '\0'; }
 
-void CopyField(char (&to)[33], const char (&from)[32]) {
-    size_t n = strnlen(from, sizeof from);
-    std::memcpy(to, from, n);
-    to[n] = '\0';
-}
-
 int16_t Fail(OptionErrorHandler handler, int16_t code, const char* text) {
     if (handler) handler(code, text);
     return 0;
@@ -42,18 +35,6 @@ bool Accepts(const OptionEntry& e, const char* value) { return !e.handler || e.h
 void SetOptionIniReader(OptionIniReader reader, OptionIniLocator locator) {
     gReader = reader ? reader : ReadIniString;
     gLocator = locator ? locator : LocateKuvIni;
-}
-
-int16_t PrintOptionError(int16_t code, const char* text) {
-    const char* format;
-    switch (code) {
-        case 1: format = "syntax error with '%s'\n"; break;
-        case 2: format = "missing required argument '%s'\n"; break;
-        case 3: format = "invalid value for argument '%s'\n"; break;
-        default: format = "unknown error with '%s'\n"; break;
-    }
-    std::fprintf(stderr, format, text ? text : "");
-    return 0;
 }
 
 void ExpandQuoteEscapes(char* text) {
@@ -108,7 +89,7 @@ int16_t ParseOptions(char** arguments, int count, OptionEntry* table, const char
     for (OptionEntry* e = table; e && !EndOfTable(*e); ++e) {
         if (e->seen || e->key[0] == '\0') continue;
         char key[33];
-        CopyField(key, e->key);
+        CopyText(key, sizeof key, FieldText(e->key, sizeof e->key));
         char value[kWork];
         gReader(section ? section : "", key, "", value, int16_t(sizeof value), iniName);
         value[sizeof value - 1] = '\0';
@@ -122,7 +103,7 @@ int16_t ParseOptions(char** arguments, int count, OptionEntry* table, const char
     for (OptionEntry* e = table; e && !EndOfTable(*e); ++e)
         if (e->required && !e->seen) {
             char name[33];
-            CopyField(name, e->name);
+            CopyText(name, sizeof name, FieldText(e->name, sizeof e->name));
             return Fail(errorHandler, 2, name);
         }
     return 1;

@@ -27,11 +27,6 @@ struct OptionEntry {
 int16_t ParseOptions(char** arguments, int count, OptionEntry* table, const char* section,
                      OptionErrorHandler errorHandler);
 
-// The option-error line of the event and file agents on standard error:
-// "syntax error with '<text>'", "missing required argument ...", "invalid
-// value for argument ..." or "unknown error with ..." by code. Returns 0.
-int16_t PrintOptionError(int16_t code, const char* text);
-
 // Turns every "@'" into a double quote, in place.
 void ExpandQuoteEscapes(char* text);
 

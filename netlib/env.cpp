@@ -199,3 +199,17 @@ char* TrimLeft(char* text) {
 }
 
 char* Trim(char* text) { return TrimLeft(TrimRight(text)); }
+
+bool CopyText(char* out, size_t size, std::string_view text) {
+    if (!out || size == 0) return text.empty();
+    size_t n = text.size() < size ? text.size() : size - 1;
+    if (n) std::memmove(out, text.data(), n);
+    out[n] = '\0';
+    return n == text.size();
+}
+
+bool CopyText(char* out, size_t size, const char* text) {
+    if (size == 0) return !text || !*text;
+    // Reads at most size bytes of text: enough to know whether it fits.
+    return CopyText(out, size, text ? std::string_view(text, ::strnlen(text, size)) : std::string_view());
+}

@@ -3,6 +3,8 @@
 // string helpers of the library.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 // Walks the DOS memory arena for the master environment, once per process.
 // 0: known (found now or earlier); -1: not found; -2: the chain of memory
@@ -36,6 +38,14 @@ char* NextToken(const char* text, const char* delimiters, void** state);
 char* TrimRight(char* text);
 char* TrimLeft(char* text);
 char* Trim(char* text);
+
+// Copies text into out, a buffer of size bytes: at most size - 1 characters,
+// then a NUL; the bytes after it are left as they are. Nothing is written when
+// size is 0; nullptr copies as the empty text. True when the whole text fitted.
+bool CopyText(char* out, size_t size, const char* text);
+bool CopyText(char* out, size_t size, std::string_view text);
+// The text of a field of width bytes that holds a NUL only when it is shorter.
+inline std::string_view FieldText(const char* field, size_t width) { return {field, ::strnlen(field, width)}; }
 
 // The letters a-z as A-Z; every other byte unchanged.
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }

@@ -137,13 +137,6 @@ void UpperInPlace(char* s) {
     for (; *s; ++s) *s = UpperAscii(*s);
 }
 
-// Copies at most max characters of src into out (max + 1 bytes).
-void CopyBounded(char* out, const char* src, size_t max) {
-    size_t n = src ? ::strnlen(src, max) : 0;
-    if (n) std::memcpy(out, src, n);
-    out[n] = '\0';
-}
-
 bool InCommaList(const char* list, const char* token) {
     void* state = nullptr;
     bool found = false;
@@ -225,7 +218,7 @@ int16_t MatchHardwareList(const char* list) {
     if (!list || !*list) return 1;
 
     char monitors[49];
-    CopyBounded(monitors, dos::ProcessEnv("V_MONITOR").c_str(), 48);
+    CopyText(monitors, sizeof monitors, dos::ProcessEnv("V_MONITOR").c_str());
     Trim(monitors);
     UpperInPlace(monitors);
 
@@ -234,7 +227,7 @@ int16_t MatchHardwareList(const char* list) {
     const char* cpuClass = cpu <= 1 ? "8086" : cpu == 2 ? "80286" : cpu == 3 ? "80386" : "80486";
 
     char copy[256];
-    CopyBounded(copy, list, 255);
+    CopyText(copy, sizeof copy, list);
     Trim(copy);
     UpperInPlace(copy);
 
@@ -245,7 +238,7 @@ int16_t MatchHardwareList(const char* list) {
         bool negated = token[0] == '!';
         if (negated) ++token;
         char digits[11];
-        CopyBounded(digits, token, 10);
+        CopyText(digits, sizeof digits, token);
         long n = std::atol(digits);
 
         static const char* const kCpuNames[] = {"8086", "8088", "80286", "80386", "80486"};

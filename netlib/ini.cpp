@@ -50,15 +50,6 @@ bool TextGetLine(std::FILE* f, std::string& line) {
     return true;
 }
 
-int16_t CopyDefault(const char* def, char* out, int16_t size) {
-    if (size <= 0) return 0;
-    size_t n = def ? std::strlen(def) : 0;
-    if (n > size_t(size - 1)) n = size_t(size - 1);
-    if (n) std::memcpy(out, def, n);
-    out[n] = '\0';
-    return int16_t(n);
-}
-
 enum class State { Outside, Comment, SectionName, InSection, KeyName, SectionComment, SkipLine, Value };
 
 // Runs the reader's state machine over the file; returns the count stored in out.
@@ -150,8 +141,10 @@ int16_t ReadIniString(const char* section, const char* key, const char* def, cha
             }
         }
     }
-    if (stored == 0) return out ? CopyDefault(def, out, size) : 0;
-    return stored;
+    if (stored != 0) return stored;
+    if (!out || size <= 0) return 0;
+    CopyText(out, size_t(size), def);  // the default, cut to the buffer
+    return int16_t(std::strlen(out));
 }
 
 int16_t WriteIniString(const char* section, const char* key, const char* value, const char* fileName) {
@@ -259,7 +252,5 @@ void LocateKuvIni(char* out, size_t size) {
     if (!out || size == 0) return;
     std::string found = dos::LocateFile("kuv.ini");
     if (found.empty() || found.size() >= size) found = "kuv.ini";
-    size_t n = found.size() < size ? found.size() : size - 1;
-    std::memcpy(out, found.data(), n);
-    out[n] = '\0';
+    CopyText(out, size, found);
 }

@@ -4,7 +4,6 @@
 // '!'. An absent or empty list is true.
 #include "netlib/lists.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,7 +63,7 @@ int16_t InUserList(const char* list) {
 int16_t InGroupList(const char* list) {
     return ScanList(list, [&](char* entry) {
         char user[kNetIdentitySize];
-        std::snprintf(user, sizeof user, "%s", NetGetUserId());
+        CopyText(user, sizeof user, NetGetUserId());
         GroupSearch search{entry, false};
         NetEnumUserGroups(user, CompareGroup, &search);
         return search.found;

@@ -43,21 +43,21 @@ void BuildText(char* out, size_t size) {
 
 }  // namespace
 
-int16_t NetNameToKeyword(const char* displayName, char* out) {
+int16_t NetNameToKeyword(const char* displayName, char* out, size_t size) {
     if (!displayName) return 0;
     for (const NetworkName& n : kNetworkNameTable)
         if (EqualNoCase(displayName, n.displayName)) {
-            if (out) std::strcpy(out, n.keyword);
+            if (out) CopyText(out, size, n.keyword);
             return 1;
         }
     return 0;
 }
 
-int16_t NetKeywordToName(const char* keyword, char* out) {
+int16_t NetKeywordToName(const char* keyword, char* out, size_t size) {
     if (!keyword) return 0;
     for (const NetworkName& n : kNetworkNameTable)
         if (EqualNoCase(keyword, n.keyword)) {
-            if (out) std::strcpy(out, n.displayName);
+            if (out) CopyText(out, size, n.displayName);
             return 1;
         }
     return 0;
@@ -77,7 +77,7 @@ int16_t NetEnumNetworkNames(int16_t (*callback)(const char* displayName, void* u
 }
 
 int16_t GetLibraryVersion(char* name, size_t nameSize, char* build, size_t buildSize) {
-    if (name && nameSize) std::snprintf(name, nameSize, "%s", "KRTL");
+    if (name) CopyText(name, nameSize, "KRTL");
     if (build && buildSize) BuildText(build, buildSize);
     return 1;
 }

@@ -158,9 +158,10 @@ int16_t NetInContextList(const char* list);  // default 0 without a back-end's t
 
 // ---- Network names -------------------------------------------------------------------
 // Display name to keyword and back, first matching entry, without regard to case;
-// 1 when found, else 0 and out unchanged. out holds 32 bytes.
-int16_t NetNameToKeyword(const char* displayName, char* out);
-int16_t NetKeywordToName(const char* keyword, char* out);
+// 1 when found, else 0 and out unchanged. out holds size bytes: the text is cut
+// to size - 1 characters.
+int16_t NetNameToKeyword(const char* displayName, char* out, size_t size);
+int16_t NetKeywordToName(const char* keyword, char* out, size_t size);
 int16_t NetIsNetworkKeyword(const char* text);
 // Calls back (display name, userData) for each listed network; returns 1.
 int16_t NetEnumNetworkNames(int16_t (*callback)(const char* displayName, void* userData), void* userData);

@@ -37,13 +37,6 @@ NetState& S() {
     return s;
 }
 
-void CopyBounded(char* out, size_t size, const char* src) {
-    if (!size) return;
-    size_t n = src ? ::strnlen(src, size - 1) : 0;
-    if (n) std::memcpy(out, src, n);
-    out[n] = '\0';
-}
-
 void FreeGroups() {
     NetState& s = S();
     for (GroupNode* n = s.groups; n;) {
@@ -148,7 +141,7 @@ void FromMaster(const char* name, char* cache) {
 }
 
 void FromDefault(const char* text, char* cache) {
-    if (!cache[0]) CopyBounded(cache, kNetIdentitySize, text);
+    if (!cache[0]) CopyText(cache, kNetIdentitySize, text);
 }
 
 }  // namespace
@@ -216,7 +209,7 @@ const char* NetGetUserShortName() {
     NetState& s = S();
     if (!s.shortName[0]) {
         FromSlot(s.ops.GetUserShortName, s.shortName, true);
-        if (!s.shortName[0]) CopyBounded(s.shortName, kNetIdentitySize, NetGetUserId());
+        if (!s.shortName[0]) CopyText(s.shortName, kNetIdentitySize, NetGetUserId());
     }
     return s.shortName;
 }
@@ -237,10 +230,10 @@ int16_t NetGetNetworkName(char* out, int16_t size) {
     if (!s.networkName[0]) {
         FromSlot(s.ops.GetNetworkName, s.networkName, false);
         if (!s.networkName[0])
-            CopyBounded(s.networkName, kNetIdentitySize, dos::ProcessEnv("V_NETWORK").c_str());
+            CopyText(s.networkName, kNetIdentitySize, dos::ProcessEnv("V_NETWORK").c_str());
         FromDefault("None", s.networkName);
     }
-    if (out && size > 0) CopyBounded(out, size_t(size), s.networkName);
+    if (out && size > 0) CopyText(out, size_t(size), s.networkName);
     return 1;
 }
 
@@ -268,7 +261,7 @@ const char* NetGetUserGroups() {
     NetState& s = S();
     if (!s.groupText[0]) {
         char user[kNetIdentitySize];
-        CopyBounded(user, sizeof user, NetGetUserId());
+        CopyText(user, sizeof user, NetGetUserId());
         int count = 0;
         NetEnumUserGroups(user, AppendGroupText, &count);
     }
@@ -284,7 +277,7 @@ int16_t NetCheckAccess(const char* path, int16_t mode) {
     constexpr size_t kMaxPath = 128;
     if (::strnlen(path, kMaxPath + 1) > kMaxPath) return 0;  // a path cut short would name another file
     char copy[kMaxPath + 1];
-    CopyBounded(copy, sizeof copy, path);
+    CopyText(copy, sizeof copy, path);
     if (!dos::FileExists(copy)) return 0;
     if (mode & 2) {
         if (dos::IsReadOnly(copy)) return 0;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "netlib/env.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/swaprun.h"
@@ -38,21 +39,6 @@ void Message(const char* format, ...) {
     std::fputs(text, stderr);
 }
 
-// A field of outside data as a terminated text: at most n bytes of it.
-template <size_t N>
-void CopyField(char (&out)[N], const char* field, size_t width) {
-    size_t n = ::strnlen(field, width < N ? width : N - 1);
-    std::memcpy(out, field, n);
-    out[n] = '\0';
-}
-
-// Copies text into out when it fits (with its NUL); 0 otherwise.
-int16_t CopyText(char* out, size_t size, const std::string& text) {
-    if (text.size() >= size) return 0;
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    return 1;
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int32_t StationId() { return g_stationRecord.stationId; }
@@ -69,7 +55,7 @@ bool InterpreterPresent(const char* path) {
 
 // The texts a run needs from the script path: the interpreter path, and the run
 // directory (drive and directory without its trailing separator) and command
-// (name and extension). 0 when one of them does not fit its buffer.
+// (name and extension). 0 when one of them does not fit its buffer (the texts are then not used).
 int16_t SplitScriptPath(const char* script, char* interpreter, char* runDirectory, char* command) {
     if (!MakeInterpreterPath(interpreter, script)) return 0;
     std::string drive, dir, name, ext;
@@ -98,8 +84,8 @@ int16_t DistributeForStation(const char* dataset) {
     }
     // Server and station, each cut to its 32-byte field.
     char key[64] = {};
-    std::snprintf(key, 32, "%s", NetGetServerName());
-    std::snprintf(key + 32, 32, "%s", NetGetStationName());
+    CopyText(key, 32, NetGetServerName());
+    CopyText(key + 32, 32, NetGetStationName());
     int16_t result = 0;
     if (FindStationRecord(&g_stationRecord, key, 0) != 0) {
         Message("Cannot access primary-user in the STATION file\n");
@@ -151,7 +137,7 @@ void ConsiderJob(const DistributionJobRecord* job) {
         if (job->windowEnd != 0 && job->windowEnd < now) return;
     }
     char groups[sizeof job->groups + 1];
-    CopyField(groups, job->groups, sizeof job->groups);
+    CopyText(groups, sizeof groups, FieldText(job->groups, sizeof job->groups));
     const bool targeted = (groups[0] != '\0' && NetInGroupList(groups) != 0) ||
                           (job->stations[0] != 0 && InStationIdList(job->stations) != 0);
     if (!targeted) return;
@@ -162,7 +148,7 @@ void ConsiderJob(const DistributionJobRecord* job) {
 
 void RunJobScript(const DistributionJobRecord* job) {
     char field[sizeof job->scriptFile + 1];
-    CopyField(field, job->scriptFile, sizeof job->scriptFile);
+    CopyText(field, sizeof field, FieldText(job->scriptFile, sizeof job->scriptFile));
 
     char script[kScriptPathSize] = {};
     char interpreter[kScriptPathSize] = {};

@@ -1,12 +1,11 @@
-// The distribution agent's options, banner, usage box and option-error lines.
+// The distribution agent's options, usage box and option-error lines.
 #include "agents/distrib/dravagent.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "agents/distrib/distribute.h"
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
+#include "netlib/env.h"
 #include "platform/dos/dos.h"
 
 DistributionAgentState g_distribution;
@@ -37,6 +36,13 @@ const char* const kUsageLines[] = {
 const UsageBox kDravUsage = {"Velmo RAV Agent", "v5.0a", kUsageLines,
                              int(sizeof kUsageLines / sizeof kUsageLines[0]), 48};
 
+const OptionErrorLines kDravOptionErrors = {
+    "Syntax error on '%s' parameter\n",
+    "Missing required parameter: '%s'\n",
+    "Invalid value for parameter: '%s'\n",
+    "Unknown error with '%s' parameter\n",
+};
+
 }  // namespace
 
 int16_t HelpOptionHandler(const char*) {
@@ -45,29 +51,13 @@ int16_t HelpOptionHandler(const char*) {
 }
 
 int16_t DatasetOptionHandler(const char* value) {
-    size_t n = std::strlen(value);
-    if (n == 0 || n >= sizeof g_distribution.dataset) return 0;
-    std::memcpy(g_distribution.dataset, value, n + 1);
-    return 1;
-}
-
-void PrintBanner() {
-    PrintBanner("Velmo RAV Agent v5.0a");
-    std::fflush(stdout);
+    return value[0] != '\0' && CopyText(g_distribution.dataset, sizeof g_distribution.dataset, value);
 }
 
 void ShowUsageBox(const char* programPath) { ShowUsageBox(kDravUsage, programPath); }
 
-int16_t ReportOptionError(int16_t code, const char* text) {
-    const char* format;
-    switch (code) {
-        case 1: format = "Syntax error on '%s' parameter\n"; break;
-        case 2: format = "Missing required parameter: '%s'\n"; break;
-        case 3: format = "Invalid value for parameter: '%s'\n"; break;
-        default: format = "Unknown error with '%s' parameter\n"; break;
-    }
-    std::fprintf(stderr, format, text ? text : "");
-    return 0;
+int16_t ReportDistributionOptionError(int16_t code, const char* text) {
+    return PrintOptionError(kDravOptionErrors, code, text);
 }
 
 int16_t RunDistributionAgent(int argc, char** argv, OptionErrorHandler onError) {

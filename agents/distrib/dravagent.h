@@ -1,5 +1,5 @@
 #pragma once
-// The distribution agent's entry: its options, banner, usage box and option-error lines.
+// The distribution agent's entry: its options, usage box and option-error lines.
 #include <cstdint>
 
 #include "dataset/options.h"
@@ -21,12 +21,11 @@ int16_t HelpOptionHandler(const char* value);
 // Refuses an empty value and one longer than 127 characters; otherwise keeps it as the dataset path.
 int16_t DatasetOptionHandler(const char* value);
 
-// A newline, "Velmo RAV Agent v5.0a, " and the maker's notice, two newlines (standard output).
-void PrintBanner();
 // The usage box, with the program file's date and time (standard output).
 void ShowUsageBox(const char* programPath);
-// One line on the standard error stream for a code of the option parser.
-int16_t ReportOptionError(int16_t code, const char* text);
+// The agent's option-error handler: one line on the standard error stream for a
+// code of the option parser ("Syntax error on '...' parameter" and so on).
+int16_t ReportDistributionOptionError(int16_t code, const char* text);
 
 // Parses the options and runs the distribution for the dataset, or shows the
 // usage box for -?. 0 when the run completed without a reportable failure;

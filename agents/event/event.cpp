@@ -6,6 +6,7 @@
 
 #include "dataset/btrv.h"
 #include "dataset/filelayer.h"
+#include "netlib/env.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
 
@@ -18,14 +19,6 @@ uint8_t* g_scanBlock = nullptr;  // position block of the file being scanned
 
 EventStartFn g_start = nullptr;
 EventStopFn g_stop = nullptr;
-
-// Copies at most width - 1 characters; the rest of the field stays zero.
-template <size_t N>
-void PutText(char (&field)[N], const char* text) {
-    if (!text) return;
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
-}
 
 int32_t CurrentTime() { return static_cast<int32_t>(dos::Now()); }
 
@@ -43,18 +36,18 @@ int16_t CloseOpenEvent(void* record, uintptr_t) {
 int16_t WriteEventRecord(const char* datasetPath, const char* tag, int16_t level, const char* note,
                          const char* user1, const char* user2, int16_t endFlag) {
     EventRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    PutText(rec.tag, tag);
+    std::memset(&rec, 0, sizeof rec);  // each text is cut to its field; the rest stays zero
+    CopyText(rec.tag, sizeof rec.tag, tag);
     rec.level = level;
-    PutText(rec.note, note);
+    CopyText(rec.note, sizeof rec.note, note);
     rec.startTime = CurrentTime();
     rec.endTime = 0;
-    PutText(rec.userId, NetGetUserId());
-    PutText(rec.station, NetGetStationName());
-    PutText(rec.server, NetGetServerName());
-    PutText(rec.groups, NetGetUserGroups());
-    PutText(rec.user1, user1);
-    PutText(rec.user2, user2);
+    CopyText(rec.userId, sizeof rec.userId, NetGetUserId());
+    CopyText(rec.station, sizeof rec.station, NetGetStationName());
+    CopyText(rec.server, sizeof rec.server, NetGetServerName());
+    CopyText(rec.groups, sizeof rec.groups, NetGetUserGroups());
+    CopyText(rec.user1, sizeof rec.user1, user1);
+    CopyText(rec.user2, sizeof rec.user2, user2);
 
     uint8_t pos[128] = {};
     if (!OpenDatasetFile(pos, datasetPath, EventFileNumber)) return 0;

@@ -2,10 +2,10 @@
 #include "agents/event/eventagent.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include "agents/event/event.h"
+#include "netlib/env.h"
 
 EventOptions g_eventOptions;
 
@@ -20,14 +20,6 @@ OptionEntry g_eventOptionTable[] = {
     {"u2", 0, 0, EventUser2Handler, "user2"},
     {"", 0, 0, nullptr, ""},
 };
-
-namespace {
-
-void CopyValue(char (&out)[128], const char* value) {
-    std::snprintf(out, sizeof out, "%s", value);
-}
-
-}  // namespace
 
 int16_t EventHelpHandler(const char*) {
     g_eventOptions.helpFlag = 1;
@@ -53,13 +45,13 @@ int16_t EventLevelHandler(const char* value) {
 
 int16_t EventTagHandler(const char* value) {
     if (value[0] == '\0') return 0;
-    CopyValue(g_eventOptions.tag, value);
+    CopyText(g_eventOptions.tag, sizeof g_eventOptions.tag, value);
     return 1;
 }
 
 int16_t EventDatasetHandler(const char* value) {
     if (value[0] == '\0') return 0;
-    CopyValue(g_eventOptions.dataset, value);
+    CopyText(g_eventOptions.dataset, sizeof g_eventOptions.dataset, value);
     return 1;
 }
 
@@ -70,17 +62,17 @@ int16_t EventEndHandler(const char* value) {
 }
 
 int16_t EventNoteHandler(const char* value) {
-    CopyValue(g_eventOptions.note, value);
+    CopyText(g_eventOptions.note, sizeof g_eventOptions.note, value);
     return 1;
 }
 
 int16_t EventUser1Handler(const char* value) {
-    CopyValue(g_eventOptions.user1, value);
+    CopyText(g_eventOptions.user1, sizeof g_eventOptions.user1, value);
     return 1;
 }
 
 int16_t EventUser2Handler(const char* value) {
-    CopyValue(g_eventOptions.user2, value);
+    CopyText(g_eventOptions.user2, sizeof g_eventOptions.user2, value);
     return 1;
 }
 
@@ -101,5 +93,3 @@ int16_t RunEventAgent(char** arguments, int count, OptionErrorHandler onError,
     const EventOptions& o = g_eventOptions;
     return WriteEventRecord(o.dataset, o.tag, o.level, o.note, o.user1, o.user2, o.endFlag);
 }
-
-int16_t ReportOptionError(int16_t code, const char* text) { return PrintOptionError(code, text); }

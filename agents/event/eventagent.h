@@ -40,6 +40,3 @@ void ResetEventOptions();
 // and returns 1; otherwise the writer's result.
 int16_t RunEventAgent(char** arguments, int count, OptionErrorHandler onError,
                       void (*showUsage)());
-
-// The DOS agent's option-error handler: one line on the standard error stream.
-int16_t ReportOptionError(int16_t code, const char* text);

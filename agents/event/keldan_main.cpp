@@ -2,11 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "agents/dosui/dosui.h"
 #include "agents/event/eventagent.h"
-#include "agents/meter/banner.h"
-#include "dataset/btrv.h"
-#include "netlib/net.h"
-#include "platform/dos/dos.h"
 
 namespace {
 
@@ -41,22 +38,21 @@ const UsageBox& KeldanUsageBox() {
 
 void ShowEventUsage() { ShowUsageBox(KeldanUsageBox(), g_programPath.c_str()); }
 
+// Exit code 0 whatever the run did.
+int PostEvent(int argc, char** argv, const char* programPath) {
+    g_programPath = programPath;
+    if (!RunEventAgent(argv + 1, argc - 1, ReportOptionError, ShowEventUsage))
+        std::fputs("Error Occurred Writing Event\n", stderr);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_programPath = dos::OwnProgramPath(argc > 0 ? argv[0] : "");
-    PrintBanner("Velmo Event Agent v5.0a");
-    std::fflush(stdout);
-    if (!NetInit()) {
-        std::fputs("Network Initialization Error!\n", stderr);
-        return 1;
-    }
-    if (!BTRVPresent()) {
-        std::fputs("Btrieve Initialization Error!\n", stderr);
-        return 1;
-    }
-    if (!RunEventAgent(argv + 1, argc - 1, ReportOptionError, ShowEventUsage))
-        std::fputs("Error Occurred Writing Event\n", stderr);
-    NetEnd();
-    return 0;
+    const DosAgentShell shell = {.banner = "Velmo Event Agent v5.0a",
+                                 .flushBanner = true,
+                                 .networkError = "Network Initialization Error!\n",
+                                 .recordManagerError = "Btrieve Initialization Error!\n",
+                                 .body = PostEvent};
+    return RunDosAgent(shell, argc, argv);
 }

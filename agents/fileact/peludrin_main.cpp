@@ -1,12 +1,8 @@
 // peludrin: copies a capture file's records into file 30 of a dataset.
-#include <cstdio>
 #include <string>
 
+#include "agents/dosui/dosui.h"
 #include "agents/fileact/transfer.h"
-#include "agents/meter/banner.h"
-#include "dataset/btrv.h"
-#include "netlib/net.h"
-#include "platform/dos/dos.h"
 
 namespace {
 
@@ -41,21 +37,20 @@ const UsageBox& PeludrinUsageBox() {
 
 void ShowTransferUsage() { ShowUsageBox(PeludrinUsageBox(), g_programPath.c_str()); }
 
+// Exit code 0 whatever the run did.
+int Transfer(int argc, char** argv, const char* programPath) {
+    g_programPath = programPath;
+    RunFileAgent(argv + 1, argc - 1, ReportOptionError, ShowTransferUsage);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_programPath = dos::OwnProgramPath(argc > 0 ? argv[0] : "");
-    PrintBanner("Velmo File Agent v5.0a");
-    std::fflush(stdout);
-    if (!NetInit()) {
-        std::fputs("Network Initialization Error!\n", stderr);
-        return 1;
-    }
-    if (!BTRVPresent()) {
-        std::fputs("Btrieve Initialization Error!\n", stderr);
-        return 1;
-    }
-    RunFileAgent(argv + 1, argc - 1, ShowTransferUsage);
-    NetEnd();
-    return 0;
+    const DosAgentShell shell = {.banner = "Velmo File Agent v5.0a",
+                                 .flushBanner = true,
+                                 .networkError = "Network Initialization Error!\n",
+                                 .recordManagerError = "Btrieve Initialization Error!\n",
+                                 .body = Transfer};
+    return RunDosAgent(shell, argc, argv);
 }

@@ -9,6 +9,7 @@
 
 #include "agents/fileact/capture.h"
 #include "dataset/filelayer.h"
+#include "netlib/env.h"
 #include "netlib/net.h"
 #include "platform/dos/fileio.h"
 
@@ -27,9 +28,7 @@ namespace {
 template <size_t N>
 void Append(char (&field)[N], std::string_view text) {
     size_t used = std::strlen(field);
-    size_t n = text.size() < N - 1 - used ? text.size() : N - 1 - used;
-    std::memcpy(field + used, text.data(), n);
-    field[used + n] = '\0';
+    CopyText(field + used, N - used, text);
 }
 
 template <size_t N>
@@ -50,11 +49,9 @@ int32_t Seconds(const fileact::CaptureTime& t) {
     return static_cast<int32_t>(std::mktime(&local));
 }
 
+// A path of 1 to 63 characters; an empty one, or one that does not fit, is refused.
 int16_t SetPath(char (&out)[kFileAgentPathMax + 1], const char* value) {
-    size_t n = std::strlen(value);
-    if (n == 0 || n > kFileAgentPathMax) return 0;
-    std::memcpy(out, value, n + 1);
-    return 1;
+    return value[0] != '\0' && CopyText(out, sizeof out, value);
 }
 
 }  // namespace
@@ -177,12 +174,9 @@ void ResetFileAgentOptions() {
     for (OptionEntry* e = g_fileAgentOptionTable; e->name[0]; ++e) e->seen = 0;
 }
 
-int16_t ReportFileAgentOptionError(int16_t code, const char* text) { return PrintOptionError(code, text); }
-
-void RunFileAgent(char** arguments, int count, void (*showUsage)()) {
+void RunFileAgent(char** arguments, int count, OptionErrorHandler onError, void (*showUsage)()) {
     ResetFileAgentOptions();
-    if (!ParseOptions(arguments, count, g_fileAgentOptionTable, FileAgentSection, ReportFileAgentOptionError))
-        return;
+    if (!ParseOptions(arguments, count, g_fileAgentOptionTable, FileAgentSection, onError)) return;
     if (g_fileAgentOptions.helpFlag) {
         if (showUsage) showUsage();
         return;

@@ -70,9 +70,7 @@ int16_t FileAgentDatasetHandler(const char* value);
 int16_t FileAgentCaptureFileHandler(const char* value);
 void ResetFileAgentOptions();
 
-// The option-error handler: one line on the standard error stream.
-int16_t ReportFileAgentOptionError(int16_t code, const char* text);
-
-// Parses the arguments after the program name; then shows the usage box (-?)
-// or transfers. Nothing more after an option error.
-void RunFileAgent(char** arguments, int count, void (*showUsage)());
+// Parses the arguments after the program name (onError is told an option
+// error); then shows the usage box (-?) or transfers. Nothing more after an
+// option error.
+void RunFileAgent(char** arguments, int count, OptionErrorHandler onError, void (*showUsage)());

@@ -8,9 +8,8 @@
 #include <strings.h>
 
 #include "agents/meter/meter.h"
-#include "dataset/btrv.h"
 #include "dataset/options.h"
-#include "netlib/net.h"
+#include "netlib/env.h"
 #include "platform/dos/dos.h"
 
 TalvorOptions gTalvor;
@@ -39,17 +38,12 @@ const char* const kUsageLines[] = {
     kUsageSeparator,
 };
 
-// A text option: the empty value, and one that does not fit its field, are refused.
-int16_t CopyValue(char* field, size_t width, const char* value) {
-    size_t n = std::strlen(value);
-    if (n == 0 || n >= width) return 0;
-    std::memcpy(field, value, n + 1);
-    return 1;
+// Text options: the empty value, and one that does not fit its field, are refused.
+int16_t TagOption(const char* value) {
+    return value[0] != '\0' && CopyText(gTalvor.tag, sizeof gTalvor.tag, value);
 }
-
-int16_t TagOption(const char* value) { return CopyValue(gTalvor.tag, sizeof gTalvor.tag, value); }
 int16_t DatasetOption(const char* value) {
-    return CopyValue(gTalvor.dataset, sizeof gTalvor.dataset, value);
+    return value[0] != '\0' && CopyText(gTalvor.dataset, sizeof gTalvor.dataset, value);
 }
 int16_t ListOption(const char*) { return gTalvor.list = true, 1; }
 int16_t LoginOption(const char*) { return gTalvor.login = true, 1; }
@@ -86,9 +80,6 @@ OptionEntry gOptionTable[] = {
     {"", 0, 0, nullptr, ""},
 };
 
-// Option errors are reported by the full-screen agent, which runs the command again.
-int16_t QuietOptionError(int16_t, const char*) { return 0; }
-
 // A login: 1 completed (the copy counted and its in-use record written).
 bool RunLogin() {
     if (!gTalvor.tag[0]) return false;
@@ -118,30 +109,15 @@ int16_t ResidentKernelPresent() {
     return r.ax == 0xFFFF;
 }
 
-int TalvorMain(int argc, char** argv) {
-    std::string program = dos::OwnProgramPath(argc > 0 ? argv[0] : nullptr);
-    PrintBanner("Velmo Application Agent v5.0a");
-    if (ResidentKernelPresent()) return 0;
-    if (!NetInit()) {
-        std::fputs("Network Initialization Error\n", stderr);
-        return 1;
-    }
-    if (argc < 2) {
-        ShowUsageBox(kTalvorUsage, program.c_str());
-        return 1;
-    }
-    if (!BTRVPresent()) {
-        std::fputs("Btrieve Initialization Error\n", stderr);
-        return 1;
-    }
-
+int RunTalvorCommand(int argc, char** argv, const char* programPath) {
     int exitCode = 1;
     bool completed = true;
     std::memset(&gTalvor, 0, sizeof gTalvor);
-    if (!ParseOptions(argv + 1, argc - 1, gOptionTable, "Velmo Application Agent", &QuietOptionError)) {
+    // No error handler: option errors are reported by the full-screen agent, which runs the command again.
+    if (!ParseOptions(argv + 1, argc - 1, gOptionTable, "Velmo Application Agent", nullptr)) {
         completed = false;
     } else if (gTalvor.help) {
-        ShowUsageBox(kTalvorUsage, program.c_str());
+        ShowUsageBox(kTalvorUsage, programPath);
     } else if (gTalvor.login) {
         completed = RunLogin();
         if (completed) exitCode = 0;
@@ -160,6 +136,5 @@ int TalvorMain(int argc, char** argv) {
         exitCode = 2;
     }
     std::fflush(stdout);
-    NetEnd();
     return exitCode;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The command-line metering agent.
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
 
 // "Velmo Application Agent"'s usage box.
 extern const UsageBox kTalvorUsage;
@@ -16,5 +16,6 @@ extern TalvorOptions gTalvor;
 // 1 when the resident kernel answers its multiplex probe.
 int16_t ResidentKernelPresent();
 
-// The whole program; returns the exit code.
-int TalvorMain(int argc, char** argv);
+// The agent's work once the network has started and the record manager answers:
+// parses the options and runs the command. Returns the exit code.
+int RunTalvorCommand(int argc, char** argv, const char* programPath);

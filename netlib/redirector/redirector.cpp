@@ -11,13 +11,6 @@ namespace {
 
 constexpr uint16_t kNoMoreEntries = 18;
 
-// Copies at most 16 characters of a device name.
-void CopyDevice(char (&out)[17], const char* device) {
-    size_t n = device ? ::strnlen(device, 16) : 0;
-    if (n) std::memcpy(out, device, n);
-    out[n] = '\0';
-}
-
 bool IsPrinter(const char* device) {
     return (device[0] == 'L' || device[0] == 'l') && (device[1] == 'P' || device[1] == 'p') &&
            (device[2] == 'T' || device[2] == 't');
@@ -29,7 +22,7 @@ namespace redirector {
 
 int16_t GetDriveMapping(const char* device, char* out) {
     char dev[17];
-    CopyDevice(dev, device);
+    CopyText(dev, sizeof dev, device);
     for (uint16_t index = 0;; ++index) {
         char local[16] = {};
         char network[128] = {};
@@ -52,7 +45,7 @@ int16_t GetDriveMapping(const char* device, char* out) {
         Trim(network);
         for (char* c = network; *c; ++c)
             if (*c == '\\') *c = '/';
-        if (out) std::snprintf(out, 128, "%s", network);
+        if (out) CopyText(out, 128, network);
         return 1;
     }
 }
@@ -63,7 +56,7 @@ int16_t MapDrive(const char* device, const char* networkPath, const char* option
     bool root = table[0].seen != 0;
 
     char dev[17];
-    CopyDevice(dev, device);
+    CopyText(dev, sizeof dev, device);
     // "\\" and at most 126 characters of the path, then the password (empty).
     char remote[130] = {};
     std::snprintf(remote, 129, "\\\\%.126s", networkPath ? networkPath : "");
@@ -83,7 +76,7 @@ int16_t MapDrive(const char* device, const char* networkPath, const char* option
         char* afterServer = std::strchr(remote + 2, '\\');
         char* afterShare = afterServer ? std::strchr(afterServer + 1, '\\') : nullptr;
         if (afterShare) {
-            std::snprintf(subdir, sizeof subdir, "%s", afterShare);
+            CopyText(subdir, sizeof subdir, afterShare);
             *afterShare = '\0';
         }
     }
@@ -114,7 +107,7 @@ int16_t MapDrive(const char* device, const char* networkPath, const char* option
 
 int16_t UnmapDrive(const char* device) {
     char dev[17];
-    CopyDevice(dev, device);
+    CopyText(dev, sizeof dev, device);
     dos::Regs r;
     r.ax = 0x5F04;
     r.ptr = dev;

@@ -315,4 +315,50 @@ TEST(Trim, Table) {
     }
 }
 
+TEST(CopyText, CutToTheBufferAndTerminated) {
+    struct Case {
+        const char* text;
+        size_t size;
+        const char* want;  // nullptr: nothing written
+        bool fitted;
+    } cases[] = {
+        {"abc", 8, "abc", true},
+        {"abcdefg", 8, "abcdefg", true},
+        {"abcdefgh", 8, "abcdefg", false},
+        {"abcdefghijkl", 8, "abcdefg", false},
+        {"a", 1, "", false},
+        {"", 1, "", true},
+        {nullptr, 8, "", true},
+        {"abc", 0, nullptr, false},
+        {"", 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        char out[12];
+        std::memset(out, 'x', sizeof out);
+        EXPECT_EQ(CopyText(out, c.size, c.text), c.fitted) << (c.text ? c.text : "null") << " " << c.size;
+        if (!c.want) {
+            EXPECT_EQ(out[0], 'x');
+            continue;
+        }
+        EXPECT_STREQ(out, c.want);
+        // Nothing is written past the NUL.
+        size_t n = std::strlen(c.want);
+        for (size_t i = n + 1; i < sizeof out; ++i) EXPECT_EQ(out[i], 'x') << i;
+    }
+}
+
+TEST(CopyText, TextOfKnownLength) {
+    // A field that fills its width without a NUL is read only to its width.
+    const char field[4] = {'W', 'S', '0', '1'};
+    char out[8] = {};
+    EXPECT_TRUE(CopyText(out, sizeof out, FieldText(field, sizeof field)));
+    EXPECT_STREQ(out, "WS01");
+    EXPECT_FALSE(CopyText(out, 3, FieldText(field, sizeof field)));
+    EXPECT_STREQ(out, "WS");
+    const char shorter[4] = {'A', '\0', 'B', 'C'};
+    EXPECT_EQ(FieldText(shorter, sizeof shorter), "A");
+    EXPECT_TRUE(CopyText(out, sizeof out, std::string("a long text").substr(2, 4)));
+    EXPECT_STREQ(out, "long");
+}
+
 }  // namespace

@@ -430,16 +430,28 @@ TEST_F(Identity, NetworkName) {
 
 TEST_F(Identity, NetworkNameTable) {
     char out[32] = "same";
-    EXPECT_EQ(NetNameToKeyword("novell netware", out), 1);
+    EXPECT_EQ(NetNameToKeyword("novell netware", out, sizeof out), 1);
     EXPECT_STREQ(out, "NOVELL");
-    EXPECT_EQ(NetKeywordToName("NETWARE", out), 1);
+    EXPECT_EQ(NetKeywordToName("NETWARE", out, sizeof out), 1);
     EXPECT_STREQ(out, "NOVELL NETWARE");
-    EXPECT_EQ(NetKeywordToName("vines", out), 1);
+    EXPECT_EQ(NetKeywordToName("vines", out, sizeof out), 1);
     EXPECT_STREQ(out, "BANYAN VINES");
     std::strcpy(out, "same");
-    EXPECT_EQ(NetNameToKeyword("NOVELL", out), 0);
-    EXPECT_EQ(NetKeywordToName("NOVELL NETWARE", out), 0);
+    EXPECT_EQ(NetNameToKeyword("NOVELL", out, sizeof out), 0);
+    EXPECT_EQ(NetKeywordToName("NOVELL NETWARE", out, sizeof out), 0);
     EXPECT_STREQ(out, "same");
+    EXPECT_EQ(NetNameToKeyword("novell netware", nullptr, 0), 1);
+    // A buffer smaller than the text gets as much as fits, and its NUL; nothing past it.
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(NetKeywordToName("LANMAN", small, 6), 1);
+    EXPECT_STREQ(small, "MICRO");
+    EXPECT_EQ(small[6], 'x');
+    EXPECT_EQ(NetNameToKeyword("microsoft lan server", small, 6), 1);
+    EXPECT_STREQ(small, "LANSE");
+    EXPECT_EQ(NetNameToKeyword("microsoft lan server", small, 1), 1);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(small[1], 'A');
     for (const char* k : {"3COM", "banyan", "LANMAN", "LANSERVER", "NOVELL", "PATHWORKS", "NETWARE", "VINES"})
         EXPECT_EQ(NetIsNetworkKeyword(k), 1) << k;
     EXPECT_EQ(NetIsNetworkKeyword("DEC"), 0);

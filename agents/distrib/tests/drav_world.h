@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "agents/distrib/distrib.h"
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
 #include "platform/recmgr/testing.h"
 
 namespace dravtest {

@@ -160,19 +160,4 @@ TEST(EventOptions, ValuesStayWithinTheirBuffers) {
     EXPECT_EQ(std::string(g_eventOptions.tag), std::string(127, 'v'));
 }
 
-TEST(ReportOptionError, MessagesOnStandardError) {
-    struct Case { int16_t code; const char* want; } cases[] = {
-        {1, "syntax error with '-x'\n"},
-        {2, "missing required argument '-x'\n"},
-        {3, "invalid value for argument '-x'\n"},
-        {4, "unknown error with '-x'\n"},
-        {0, "unknown error with '-x'\n"},
-    };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        ReportOptionError(c.code, "-x");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.want) << c.code;
-    }
-}
-
 }  // namespace

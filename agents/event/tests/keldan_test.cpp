@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "agents/dosui/dosui.h"
 #include "agents/event/tests/event_support.h"
-#include "agents/meter/banner.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "agents/fileact/resident/transient.h"
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
 #include "platform/dos/fileio.h"
 
 namespace fileact {

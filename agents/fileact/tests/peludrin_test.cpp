@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "agents/dosui/dosui.h"
 #include "agents/fileact/capture.h"
 #include "agents/fileact/transfer.h"
-#include "agents/meter/banner.h"
 #include "dataset/filelayer.h"
 #include "platform/recmgr/testing.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "agents/fileact/resident/transient.h"
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
 #include "platform/testing/tempdir.h"
 
 namespace fileact {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
 
 namespace {
 

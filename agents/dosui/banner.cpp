@@ -1,5 +1,5 @@
 // Banner and usage box of the DOS agents.
-#include "agents/meter/banner.h"
+#include "agents/dosui/dosui.h"
 
 #include <cstdint>
 #include <cstdio>
