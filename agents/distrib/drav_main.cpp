@@ -13,7 +13,7 @@ int16_t StartBesideAgent(const char* programPath) { return StartRecordManager(nu
 
 // Exit code 0 whatever the run did.
 int Distribute(int argc, char** argv, const char*) {
-    if (RunDistributionAgent(argc, argv, ReportDistributionOptionError) != 0)
+    if (RunDistributionAgent(argc, argv, drav::ReportOptionError) != 0)
         std::fputs("Error Occurred During DRAV\n", stderr);
     return 0;
 }

@@ -56,7 +56,7 @@ int16_t DatasetOptionHandler(const char* value) {
 
 void ShowUsageBox(const char* programPath) { ShowUsageBox(kDravUsage, programPath); }
 
-int16_t ReportDistributionOptionError(int16_t code, const char* text) {
+int16_t drav::ReportOptionError(int16_t code, const char* text) {
     return PrintOptionError(kDravOptionErrors, code, text);
 }
 

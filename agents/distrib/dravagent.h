@@ -23,9 +23,12 @@ int16_t DatasetOptionHandler(const char* value);
 
 // The usage box, with the program file's date and time (standard output).
 void ShowUsageBox(const char* programPath);
+namespace drav {
 // The agent's option-error handler: one line on the standard error stream for a
-// code of the option parser ("Syntax error on '...' parameter" and so on).
-int16_t ReportDistributionOptionError(int16_t code, const char* text);
+// code of the option parser ("Syntax error on '...' parameter" and so on). In a
+// namespace of its own, as the event and file agents' handler of that name is global.
+int16_t ReportOptionError(int16_t code, const char* text);
+}  // namespace drav
 
 // Parses the options and runs the distribution for the dataset, or shows the
 // usage box for -?. 0 when the run completed without a reportable failure;
