@@ -9,6 +9,7 @@
 
 #include "dataset/btrv.h"
 #include "dataset/naming.h"
+#include "netlib/env.h"
 #include "netlib/ini.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
@@ -143,7 +144,7 @@ int16_t AccessOpenRetry(const RecordAccess& access, void* positionBlock, const c
                         int16_t openMode) {
     // The record manager may write back into the key buffer: give it a copy of the path.
     char key[kKeyBufferSize] = {};
-    if (filePath) std::strncpy(key, filePath, kKeyBufferSize - 1);
+    CopyText(key, sizeof key, filePath);
     const bool withStart = access.openClock == OpenWaitClock::kWithStartAndAfterRetries;
     const std::time_t start = dos::Now();
     std::time_t now = withStart ? dos::Now() : start;
@@ -188,7 +189,7 @@ int16_t AccessCreate(const RecordAccess& access, const void* fileSpec, uint16_t 
     std::vector<uint8_t> spec(static_cast<const uint8_t*>(fileSpec),
                               static_cast<const uint8_t*>(fileSpec) + specLength);
     char key[kKeyBufferSize] = {};
-    if (filePath) std::strncpy(key, filePath, kKeyBufferSize - 1);
+    CopyText(key, sizeof key, filePath);
     uint8_t block[kPositionBlockSize] = {};
     uint16_t len = specLength;
     return AccessCall(access, kOpCreate, block, spec.data(), &len, key, 0);

@@ -147,14 +147,7 @@ void ReportLockFailureAndWait(const char* line) {
 }
 
 void CopyString(char* dest, const char* source, int16_t width) {
-    if (!dest || width <= 0) return;
-    int16_t n = 0;
-    if (source)
-        while (n < width - 1 && source[n]) {
-            dest[n] = source[n];
-            ++n;
-        }
-    dest[n] = '\0';
+    if (dest && width > 0) CopyText(dest, size_t(width), source);
 }
 
 int16_t BTRVOpenWait(void* positionBlock, const char* fileName, int16_t openMode) {
