@@ -18,7 +18,7 @@
 #include "agents/fileact/transfer.h"
 #include "agents/meter/banner.h"
 #include "dataset/filelayer.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 namespace {
 

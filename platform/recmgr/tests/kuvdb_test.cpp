@@ -7,7 +7,7 @@
 #include "platform/recmgr/catalogue.h"
 #include "platform/recmgr/filespec.h"
 #include "platform/recmgr/status.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 using namespace recmgr;
 using recmgr::testing::RunResult;
