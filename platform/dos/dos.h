@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/regs.h"
+#include "platform/regs/regs.h"
 
 namespace dos {
 

@@ -2,7 +2,7 @@
 // Hooks between the parts of the DOS layer.
 #include <string>
 
-#include "platform/dos/regs.h"
+#include "platform/regs/regs.h"
 
 namespace dos {
 
