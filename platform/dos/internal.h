@@ -23,12 +23,4 @@ std::string BelowRoot(const std::string& root, const std::string& rest);
 bool ArenaInt21(Regs& r);
 bool RedirectorInt21(Regs& r);
 
-// The resident record manager behind interrupt 7Bh, installed by its client: while
-// present() is true the vector reads offset 33h, and the interrupt goes to serve().
-struct ResidentRecordManager {
-    bool (*present)() = nullptr;
-    void (*serve)(Regs&) = nullptr;
-};
-void SetResidentRecordManager(const ResidentRecordManager& rm);
-
 }  // namespace dos
