@@ -13,7 +13,7 @@
 #include "platform/recmgr/client.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/status.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 using recmgr::testing::Sandbox;
 

@@ -24,7 +24,7 @@
 #include "dataset/btrv.h"
 #include "dataset/filelayer.h"
 #include "platform/dos/dos.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 #include "platform/workstation/workstation.h"
 
 namespace fltest {

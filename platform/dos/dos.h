@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/regs.h"
+#include "platform/regs/regs.h"
 
 namespace dos {
 
@@ -101,7 +101,12 @@ struct Vector {
 void Int86(uint8_t intno, Regs& r);
 Vector GetVector(uint8_t intno);
 void SetVector(uint8_t intno, Vector v);
-// Restores every vector to its default (tests).
+// A resident program's vector, kept behind the unset vector intno: that vector
+// then reads segment:offset while loaded() answers true (0:0 while it answers
+// false; an empty loaded() always answers true), and Int86 calls its handler.
+// A vector set with SetVector wins over it; ResetVectors leaves it in place.
+void SetResidentVector(uint8_t intno, Vector v, std::function<bool()> loaded);
+// Restores every vector that SetVector set to its default (tests).
 void ResetVectors();
 uint8_t InPort(uint16_t port);
 // Tests: answer port reads with this function (empty: the profile answers).

@@ -2,7 +2,7 @@
 // Hooks between the parts of the DOS layer.
 #include <string>
 
-#include "platform/dos/regs.h"
+#include "platform/regs/regs.h"
 
 namespace dos {
 
@@ -22,13 +22,5 @@ std::string BelowRoot(const std::string& root, const std::string& rest);
 // the redirector (5Fxxh). Each returns true when it served the call.
 bool ArenaInt21(Regs& r);
 bool RedirectorInt21(Regs& r);
-
-// The resident record manager behind interrupt 7Bh, installed by its client: while
-// present() is true the vector reads offset 33h, and the interrupt goes to serve().
-struct ResidentRecordManager {
-    bool (*present)() = nullptr;
-    void (*serve)(Regs&) = nullptr;
-};
-void SetResidentRecordManager(const ResidentRecordManager& rm);
 
 }  // namespace dos

@@ -8,11 +8,18 @@
 namespace dos {
 namespace {
 
+// A resident program's vector (SetResidentVector).
+struct Resident {
+    bool installed = false;
+    Vector vector;
+    std::function<bool()> loaded;
+};
+
 struct Table {
     std::array<Vector, 256> vectors;
     std::array<bool, 256> set{};
+    std::array<Resident, 256> resident;
     std::function<uint8_t(uint16_t)> ports;
-    ResidentRecordManager recmgr;
 };
 
 Table& T() {
@@ -31,13 +38,6 @@ void Dos21(Regs& r) {
         return;
     }
     case 0x35: {  // get vector: ES:BX
-        Table& t = T();
-        if (r.al() == 0x7B && !t.set[0x7B] && t.recmgr.present) {
-            bool loaded = t.recmgr.present();
-            r.es = loaded ? 0x1000 : 0;
-            r.bx = loaded ? 0x33 : 0;
-            return;
-        }
         Vector v = GetVector(r.al());
         r.es = v.segment;
         r.bx = v.offset;
@@ -58,6 +58,8 @@ void Dos21(Regs& r) {
 Vector GetVector(uint8_t intno) {
     Table& t = T();
     if (t.set[intno]) return t.vectors[intno];
+    const Resident& res = t.resident[intno];
+    if (res.installed) return !res.loaded || res.loaded() ? res.vector : Vector{};
     Vector v;
     ws::DefaultVector(intno, v.segment, v.offset, v.before);
     return v;
@@ -81,12 +83,12 @@ void Int86(uint8_t intno, Regs& r) {
         if (t.vectors[intno].handler) t.vectors[intno].handler(r);
         return;
     }
-    if (intno == 0x21) {
-        Dos21(r);
+    if (t.resident[intno].installed) {
+        if (t.resident[intno].vector.handler) t.resident[intno].vector.handler(r);
         return;
     }
-    if (intno == 0x7B && t.recmgr.serve) {
-        t.recmgr.serve(r);
+    if (intno == 0x21) {
+        Dos21(r);
         return;
     }
     ws::DefaultInterrupt(intno, r);
@@ -97,7 +99,12 @@ uint8_t InPort(uint16_t port) {
     return t.ports ? t.ports(port) : ws::DefaultInPort(port);
 }
 
-void SetResidentRecordManager(const ResidentRecordManager& rm) { T().recmgr = rm; }
+void SetResidentVector(uint8_t intno, Vector v, std::function<bool()> loaded) {
+    Resident& res = T().resident[intno];
+    res.installed = true;
+    res.vector = std::move(v);
+    res.loaded = std::move(loaded);
+}
 
 void SetPortScript(std::function<uint8_t(uint16_t)> fn) { T().ports = std::move(fn); }
 

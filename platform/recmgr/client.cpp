@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/internal.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/request.h"
 #include "platform/workstation/workstation.h"
@@ -21,6 +20,11 @@
 
 namespace recmgr {
 namespace {
+
+// The record manager's interrupt, and where its vector points while a server answers.
+constexpr uint8_t kRecordManagerInt = 0x7B;
+constexpr uint16_t kResidentSegment = 0x1000;
+constexpr uint16_t kLoadedOffset = 0x33;
 
 struct Link {
     std::mutex mutex;
@@ -176,10 +180,11 @@ void ServeInterrupt(dos::Regs& r) {
 }
 
 void InstallInterrupt() {
-    dos::ResidentRecordManager rm;
-    rm.present = &Present;
-    rm.serve = &ServeInterrupt;
-    dos::SetResidentRecordManager(rm);
+    dos::Vector v;
+    v.segment = kResidentSegment;
+    v.offset = kLoadedOffset;
+    v.handler = &ServeInterrupt;
+    dos::SetResidentVector(kRecordManagerInt, std::move(v), &Present);
 }
 
 }  // namespace recmgr

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/regs.h"
+#include "platform/regs/regs.h"
 
 namespace recmgr {
 

@@ -14,7 +14,7 @@
 
 #include "agents/distrib/distrib.h"
 #include "agents/dosui/dosui.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 namespace dravtest {
 

@@ -6,7 +6,7 @@
 
 #include "agents/dosui/dosui.h"
 #include "netlib/net.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "dataset/filelayer.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 namespace eventtest {
 

@@ -14,7 +14,7 @@
 
 #include "agents/fileact/capture.h"
 #include "agents/fileact/resident/statefile.h"
-#include "platform/dos/regs.h"
+#include "platform/regs/regs.h"
 
 namespace fileact {
 

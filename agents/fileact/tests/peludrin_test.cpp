@@ -18,7 +18,7 @@
 #include "agents/fileact/capture.h"
 #include "agents/fileact/transfer.h"
 #include "dataset/filelayer.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "meter_world.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 namespace {
 

@@ -201,4 +201,37 @@ TEST(Interrupts, VersionAndScriptedVector) {
     ws::ResetProfile();
 }
 
+// A resident program's vector reads its address only while the program is loaded,
+// serves the interrupt either way, gives way to a vector set over it and outlives ResetVectors.
+TEST(Interrupts, ResidentVectorStandsBehindTheUnsetVector) {
+    constexpr uint8_t kInt = 0x7C;
+    bool loaded = false;
+    int served = 0;
+    dos::SetResidentVector(kInt, {0x1000, 0x33, [&](dos::Regs&) { ++served; }}, [&] { return loaded; });
+    auto read = [&] {
+        dos::Regs g; g.ax = 0x3500 | kInt;
+        dos::Int86(0x21, g);
+        return std::pair<uint16_t, uint16_t>{g.es, g.bx};
+    };
+    using P = std::pair<uint16_t, uint16_t>;
+    EXPECT_EQ(read(), P(0, 0));
+    loaded = true;
+    EXPECT_EQ(read(), P(0x1000, 0x33));
+    EXPECT_EQ(dos::GetVector(kInt).offset, 0x33);
+    dos::Regs r;
+    dos::Int86(kInt, r);
+    EXPECT_EQ(served, 1);
+    dos::SetVector(kInt, {0x2000, 0x44, {}});
+    EXPECT_EQ(read(), P(0x2000, 0x44));
+    dos::Int86(kInt, r);
+    EXPECT_EQ(served, 1);
+    dos::ResetVectors();
+    EXPECT_EQ(read(), P(0x1000, 0x33));
+    loaded = false;
+    dos::Int86(kInt, r);
+    EXPECT_EQ(served, 2);
+    // Left installed for the rest of the run: nothing follows it on this vector.
+    dos::SetResidentVector(kInt, {}, [] { return false; });
+}
+
 }  // namespace

@@ -26,7 +26,7 @@
 #include "platform/recmgr/local.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/status.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 using namespace recmgr;
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "platform/recmgr/engine.h"
-#include "platform/recmgr/testing.h"
 #include "platform/recmgr/tests/engine_util.h"
+#include "platform/testing/sandbox.h"
 
 using namespace recmgr;
 using rt::Caller;

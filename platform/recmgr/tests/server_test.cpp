@@ -16,8 +16,8 @@
 #include "platform/recmgr/filespec.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/status.h"
-#include "platform/recmgr/testing.h"
 #include "platform/recmgr/tests/engine_util.h"
+#include "platform/testing/sandbox.h"
 
 using namespace recmgr;
 using recmgr::testing::Sandbox;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos/regs.h"
+#include "platform/regs/regs.h"
 #include "platform/testing/tempdir.h"
 #include "platform/workstation/lanman.h"
 #include "platform/workstation/workstation.h"

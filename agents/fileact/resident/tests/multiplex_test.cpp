@@ -12,7 +12,7 @@
 #include "agents/fileact/capture.h"
 #include "agents/fileact/resident/resident.h"
 #include "agents/fileact/resident/statefile.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 #include "platform/workstation/workstation.h"
 
 namespace fileact {

@@ -14,7 +14,7 @@
 #include "agents/fileact/resident/resident.h"
 #include "agents/fileact/resident/statefile.h"
 #include "agents/fileact/resident/transient.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
 
 namespace fileact {
 namespace {

@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include "dataset/naming.h"
-#include "platform/recmgr/catalogue.h"
 #include "platform/recmgr/filespec.h"
 #include "platform/recmgr/status.h"
-#include "platform/recmgr/testing.h"
+#include "platform/testing/sandbox.h"
+#include "tools/kuvdb/catalogue.h"
 
+using namespace kuvdb;
 using namespace recmgr;
 using recmgr::testing::RunResult;
 using recmgr::testing::Sandbox;
@@ -29,6 +30,20 @@ TEST(Catalogue, EveryEntryIsARecordOfTheDatasetWithAValidSpecification) {
         std::vector<uint8_t> bytes = CreateSpecOf(def.length, def.pageSize, def.fileFlags, def.keys);
         EXPECT_EQ(ParseFileSpec(bytes.data(), bytes.size(), spec), kOk);
         EXPECT_EQ(spec.keys.size(), def.keys.size());
+    }
+}
+
+// The field lists come from the record structures; in record order they leave no
+// byte out, so that a dump shows the whole record and an insert can set all of it.
+TEST(Catalogue, FieldsCoverEveryByteOfTheRecordInOrder) {
+    for (const FileDef& def : Catalogue()) {
+        SCOPED_TRACE(def.record);
+        size_t next = 0;
+        for (const FieldDef& f : def.fields) {
+            EXPECT_EQ(f.offset, next) << f.name;
+            next = size_t(f.offset) + f.length;
+        }
+        EXPECT_EQ(next, def.length);
     }
 }
 

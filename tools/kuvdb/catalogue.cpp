@@ -1,12 +1,28 @@
 // The administration tool's catalogue and its record texts.
-#include "platform/recmgr/catalogue.h"
+#include "tools/kuvdb/catalogue.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 
-namespace recmgr {
+namespace kuvdb {
+
+using recmgr::FileSpecBlock;
+using recmgr::kDescending;
+using recmgr::kDuplicates;
+using recmgr::kExtendedType;
+using recmgr::kModifiable;
+using recmgr::kSegmented;
+using recmgr::kTypeAutoIncrement;
+using recmgr::kTypeInteger;
+using recmgr::kTypeString;
+using recmgr::kTypeUnsigned;
+using recmgr::kTypeZString;
+using recmgr::ReadSigned;
+using recmgr::SegmentBlock;
+using recmgr::WriteSigned;
+
 namespace {
 
 std::map<int16_t, FileDef>& Registry() {
@@ -360,4 +376,4 @@ bool FromHex(const std::string& text, std::vector<uint8_t>& out) {
     return true;
 }
 
-}  // namespace recmgr
+}  // namespace kuvdb

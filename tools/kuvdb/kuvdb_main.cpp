@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "dataset/naming.h"
-#include "platform/recmgr/catalogue.h"
 #include "platform/recmgr/client.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/status.h"
+#include "tools/kuvdb/catalogue.h"
 
 namespace {
 
+using namespace kuvdb;
 using namespace recmgr;
 
 constexpr int kFailed = 1;    // the record manager refused, or is not there

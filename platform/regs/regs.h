@@ -1,5 +1,7 @@
 #pragma once
-// Register set of a simulated interrupt or BIOS call.
+// Register set of a simulated interrupt or BIOS call. It depends on nothing:
+// the DOS layer's calls take it, and so do the answers that the workstation
+// profile gives for the hardware and drivers it describes, below the DOS layer.
 #include <cstdint>
 
 namespace dos {
