@@ -127,6 +127,7 @@ int OpenFile(const char* path) { return ::open(path, O_RDWR | O_CLOEXEC); }
 int CreateNewFile(const char* path) { return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 bool CloseFile(int fd) { return ::close(fd) == 0; }
 bool RemoveFile(const char* path) { return ::unlink(path) == 0; }
+bool CurrentDirectory(char* out, size_t size) { return ::getcwd(out, size) != nullptr; }
 
 size_t ReadFull(int fd, void* buffer, size_t size) {
     size_t done = 0;
