@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/workstation/workstation.h"
 
@@ -181,26 +182,33 @@ std::string CheckRuntimeDir(const std::string& dir) {
     struct stat st{};
     if (::lstat(dir.c_str(), &st) != 0)
         return "runtime directory " + dir + " cannot be made: " + std::strerror(errno);
+    if (RuntimeDirPrivate(st.st_mode, st.st_uid)) return "";
     if (S_ISLNK(st.st_mode)) return NotOwnRuntimeDir(dir, "a symbolic link");
     if (!S_ISDIR(st.st_mode)) return NotOwnRuntimeDir(dir, "not a directory");
     if (st.st_uid != ::geteuid()) return NotOwnRuntimeDir(dir, OwnerAndMode(st));
-    if ((st.st_mode & 0777) != 0700) {
-        // Through a descriptor of the directory itself, never of what a name points to.
-        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        bool closed = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                      ::fchmod(fd, 0700) == 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 0777) == 0700;
-        if (fd >= 0) ::close(fd);
-        if (!closed) return NotOwnRuntimeDir(dir, OwnerAndMode(st));
-    }
+    // The user's own, but open to others: closed through a descriptor of the
+    // directory itself, never of what a name points to.
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool closed = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                  ::fchmod(fd, 0700) == 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 0777) == 0700;
+    if (fd >= 0) ::close(fd);
+    if (!closed) return NotOwnRuntimeDir(dir, OwnerAndMode(st));
     return "";
 }
 
 }  // namespace
 
 std::string RuntimeDir() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    std::string dir = (xdg && *xdg == '/') ? std::string(xdg) + "/kuv"
-                                           : "/tmp/kuv-" + std::to_string(::getuid());
+    char name[256];
+    std::string dir;
+    size_t n = RuntimeDirName(name, sizeof name);
+    if (n < sizeof name) {
+        dir = name;
+    } else {
+        std::vector<char> longer(n + 1);
+        RuntimeDirName(longer.data(), longer.size());
+        dir = longer.data();
+    }
     EnsureDir(dir, 0700);
     t_runtimeDirError = CheckRuntimeDir(dir);
     return t_runtimeDirError.empty() ? dir : std::string();

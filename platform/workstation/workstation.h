@@ -4,6 +4,7 @@
 //
 // Sections and keys are compared without regard to case; values are trimmed.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,14 @@ void ResetProfile();
 std::string RuntimeDir();
 // Why the last RuntimeDir() call of this thread answered "" ("" after a good one).
 std::string RuntimeDirError();
+// The runtime directory's name as RuntimeDir() gives it, neither made nor
+// checked, into out (size bytes, NUL-terminated when size is not 0). Returns
+// its length: size or more when it did not fit. Allocates nothing.
+size_t RuntimeDirName(char* out, size_t size);
+// True when what lstat answers of the runtime directory (its mode and owner)
+// makes it the user's own: a directory, not a symbolic link, of the effective
+// user, with mode 0700. Allocates nothing.
+bool RuntimeDirPrivate(unsigned mode, unsigned owner);
 // Per-user data directory ($XDG_DATA_HOME/kuv, else ~/.local/share/kuv), created on demand.
 std::string DataDir();
 

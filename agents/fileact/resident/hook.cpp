@@ -3,14 +3,8 @@
 // limit and the handle table.
 #include "agents/fileact/resident/hook.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <time.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace fileact {
 namespace {
@@ -49,8 +43,8 @@ std::string_view Text(const char* s) {
 }
 
 struct Lock {
-    explicit Lock(ResidentCopy& c) : c_(c) { pthread_mutex_lock(&c_.lock); }
-    ~Lock() { pthread_mutex_unlock(&c_.lock); }
+    explicit Lock(ResidentCopy& c) : c_(c) { resident::Lock(c_.lock); }
+    ~Lock() { resident::Unlock(c_.lock); }
     ResidentCopy& c_;
 };
 
@@ -68,16 +62,11 @@ void RefreshMasks(ResidentCopy& c) {
 CaptureTime TimeNow(const ResidentCopy& c) {
     std::time_t t = c.clock ? c.clock() : std::time(nullptr);
     std::tm local{};
-    ::localtime_r(&t, &local);
+    resident::LocalTime(t, local);
     return MakeCaptureTime(local);
 }
 
-bool StatusOf(int fd, struct stat& st) { return ::syscall(SYS_fstat, fd, &st) == 0; }
-bool StatusOf(int dir, const char* name, struct stat& st) {
-    return ::syscall(SYS_newfstatat, dir, name, &st, 0) == 0;
-}
-
-uint32_t Size32(off_t size) { return size < 0 ? 0 : size > off_t(UINT32_MAX) ? UINT32_MAX : uint32_t(size); }
+uint32_t Size32(int64_t size) { return size < 0 ? 0 : size > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(size); }
 
 // The drive a name lies on: its own letter, else the NetWare drive whose
 // host directory holds it (the current directory's for a relative name or
@@ -88,8 +77,8 @@ int DriveOf(const NetWareShell& n, const char* name, int nameDir) {
     char path[kHostPathMax];
     size_t len = 0;
     if (!name || name[0] != '/') {
-        if (nameDir != AT_FDCWD && name) return -1;  // relative to another directory: unknown
-        long r = ::syscall(SYS_getcwd, path, sizeof path);
+        if (nameDir != resident::kCurrentDirectory && name) return -1;  // relative to another directory: unknown
+        long r = resident::raw::Getcwd(path, sizeof path);
         if (r <= 0) return -1;
         len = ::strnlen(path, sizeof path);
         if (name && len + 1 + ::strnlen(name, sizeof path) < sizeof path) {
@@ -147,8 +136,8 @@ void AddNetworkStrings(const ResidentState* s, RecordDraft& r, const char* name,
 void StartRecord(const ResidentCopy& c, Kind k, const Int21Call& call, RecordDraft& r) {
     r.fixed.operationTime = TimeNow(c);
     if (k == Kind::kDelete) {
-        struct stat st{};
-        if (call.name && StatusOf(call.nameDir, call.name, st)) r.fixed.dosAttributes = DosAttributesOf(st.st_mode);
+        resident::FileStatus st;
+        if (call.name && resident::StatusOf(call.nameDir, call.name, st)) r.fixed.dosAttributes = st.dosAttributes;
     }
     r.strings[r.count++] = k == Kind::kDuplicate ? std::string_view() : Text(call.name);
     if (k == Kind::kExecute) r.strings[r.count++] = std::string_view(call.tail ? call.tail : "", call.tail ? (call.tailLength < 255 ? call.tailLength : 255) : 0);
@@ -156,77 +145,13 @@ void StartRecord(const ResidentCopy& c, Kind k, const Int21Call& call, RecordDra
     AddNetworkStrings(c.state, r, k == Kind::kDuplicate ? nullptr : call.name, call.nameDir);
 }
 
-long long MonotonicMs() {
-    struct timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+// The capture file's descriptor for one record, with the file's size; -1
+// when it cannot be had: the record is dropped.
+int CaptureFile(ResidentCopy& c, bool update, long long& size) {
+    return resident::TakeRecordFile(c.files, c.state->captureHost, update, c.recheckMs, kCaptureLockWaitMs, size);
 }
 
-bool SameFile(int fd, const CaptureFiles& f, struct stat& st) {
-    return fd >= 0 && StatusOf(fd, st) && st.st_dev == f.device && st.st_ino == f.inode;
-}
-
-bool NetworkFileSystem(int fd) {
-    struct statfs fs{};
-    if (::syscall(SYS_fstatfs, fd, &fs) != 0) return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0x6969:      // NFS
-        case 0xFF534D42:  // CIFS
-        case 0xFE534D42:  // SMB2
-        case 0x517B:      // SMB
-        case 0x65735546:  // FUSE
-        case 0x73757245:  // Coda
-        case 0x564C:      // NCP
-            return true;
-        default: return false;
-    }
-}
-
-// One of the capture file's descriptors for a record (locked on a network
-// file system), with the file's size; -1 when it cannot be had: the record is dropped.
-int OpenedCaptureFile(ResidentCopy& c, bool update, long long& size, bool retry) {
-    CaptureFiles& f = c.files;
-    const long long now = MonotonicMs();
-    struct stat st{};
-    if (f.append >= 0 && now - f.checkedMs >= c.recheckMs) {
-        // Deleted or renamed: records of this name are lost, as the name is gone.
-        if (!StatusOf(AT_FDCWD, c.state->captureHost, st) || st.st_dev != f.device || st.st_ino != f.inode)
-            ForgetCaptureFiles(c);
-        else
-            f.checkedMs = now;
-    }
-    if (f.append < 0) {
-        int a = raw::Open(c.state->captureHost, O_WRONLY | O_APPEND | O_CLOEXEC);
-        int u = a < 0 ? -1 : raw::Open(c.state->captureHost, O_RDWR | O_CLOEXEC);
-        struct stat sa{}, su{};
-        if (u < 0 || !StatusOf(a, sa) || !StatusOf(u, su) || sa.st_ino != su.st_ino || sa.st_dev != su.st_dev) {
-            if (a >= 0) raw::Close(a);
-            if (u >= 0) raw::Close(u);
-            return -1;
-        }
-        f.append = a;
-        f.update = u;
-        f.device = sa.st_dev;
-        f.inode = sa.st_ino;
-        f.network = NetworkFileSystem(a);
-        f.checkedMs = now;
-    }
-    int fd = update ? f.update : f.append;
-    // The program may have closed or replaced the descriptor meanwhile.
-    if (!SameFile(fd, f, st)) {
-        ForgetCaptureFiles(c);
-        return retry ? OpenedCaptureFile(c, update, size, false) : -1;
-    }
-    if (f.network && !LockRegion(fd, 0, 0, kCaptureLockWaitMs)) return -1;
-    size = st.st_size;
-    return fd;
-}
-
-int CaptureFile(ResidentCopy& c, bool update, long long& size) { return OpenedCaptureFile(c, update, size, true); }
-
-void ReleaseCaptureFile(const ResidentCopy& c, int fd) {
-    if (c.files.network) UnlockRegion(fd, 0, 0);
-}
+void ReleaseCaptureFile(const ResidentCopy& c, int fd) { resident::ReleaseRecordFile(c.files, fd); }
 
 // Finishing and appending: the size test, the handle entry, one write.
 void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle) {
@@ -236,10 +161,10 @@ void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle) {
                  : k == Kind::kDuplicate ? kCaptureDuplicate : kCaptureOpen;
     r.fixed.type = type;
     if (type == kCaptureOpen) {
-        struct stat st{};
-        if (StatusOf(int(handle), st)) {
-            r.fixed.sizeAtOpen = Size32(st.st_size);
-            r.fixed.dosAttributes = DosAttributesOf(st.st_mode);
+        resident::FileStatus st;
+        if (resident::StatusOf(int(handle), st)) {
+            r.fixed.sizeAtOpen = Size32(st.size);
+            r.fixed.dosAttributes = st.dosAttributes;
         }
     }
     uint8_t record[kMaxCaptureRecord];
@@ -299,14 +224,7 @@ void PutEntry(ResidentCopy& c, long handle, HandleEntry e) {
 
 }  // namespace
 
-void ForgetCaptureFiles(ResidentCopy& c) {
-    CaptureFiles& f = c.files;
-    struct stat st{};
-    // A descriptor number the program took over is not ours to close.
-    if (SameFile(f.append, f, st)) raw::Close(f.append);
-    if (SameFile(f.update, f, st)) raw::Close(f.update);
-    f = CaptureFiles{};
-}
+void ForgetCaptureFiles(ResidentCopy& c) { resident::ForgetRecordFile(c.files); }
 
 bool HookBusy(const ResidentCopy& copy) { return (t_busy & copy.busyBit) != 0; }
 void SetHookBusy(const ResidentCopy& copy, bool busy) {
@@ -321,11 +239,6 @@ bool CopyCapturing(const ResidentCopy& copy) {
 bool HandleTracked(const ResidentCopy& copy, long handle) {
     return handle >= 0 && handle < kHandleTableSize &&
            __atomic_load_n(&copy.handles[handle].offset, __ATOMIC_RELAXED) != 0;
-}
-
-uint8_t DosAttributesOf(unsigned mode) {
-    if (S_ISDIR(mode)) return 0x10 | ((mode & 0222) ? 0 : 0x01);
-    return 0x20 | ((mode & 0222) ? 0 : 0x01);
 }
 
 void PaddedName(const char* name, char (&out)[11]) {
@@ -405,8 +318,8 @@ void Int21Hook(ResidentCopy& c, Int21Call& call, Int21Handler previous, void* co
         case Kind::kWrite: break;
         case Kind::kClose:
         case Kind::kCommit: {
-            struct stat st{};
-            if (call.bx >= 0 && StatusOf(call.bx, st)) sizeAtClose = Size32(st.st_size);
+            resident::FileStatus st;
+            if (call.bx >= 0 && resident::StatusOf(call.bx, st)) sizeAtClose = Size32(st.size);
             // Out of the table before the handle can be given out again.
             if (k == Kind::kClose) taken = TakeEntry(c, call.bx);
             break;
@@ -416,8 +329,8 @@ void Int21Hook(ResidentCopy& c, Int21Call& call, Int21Handler previous, void* co
     // The handle a duplicate replaces is closed by it: its record is completed.
     const bool replaces = k == Kind::kDuplicate && call.closes >= 0 && call.closes != call.bx;
     if (replaces) {
-        struct stat st{};
-        if (StatusOf(call.closes, st)) sizeAtClose = Size32(st.st_size);
+        resident::FileStatus st;
+        if (resident::StatusOf(call.closes, st)) sizeAtClose = Size32(st.size);
         taken = TakeEntry(c, call.closes);
     }
 

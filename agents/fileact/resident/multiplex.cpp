@@ -5,15 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "agents/fileact/resident/resident.h"
 #include "agents/fileact/resident/statefile.h"
 #include "platform/dos/dos.h"
+#include "platform/resident/resident.h"
 #include "platform/workstation/workstation.h"
 
 namespace fileact {
@@ -36,19 +33,19 @@ public:
     explicit LockedState(uint8_t id) {
         std::string path = StatePath(id);
         if (path.empty() || !MapResidentState(path.c_str(), m_)) return;
-        if (!LockRegion(m_.fd, 0, 0, kLockWaitMs)) {
+        if (!resident::LockRegion(m_.mapping.fd, 0, 0, kLockWaitMs)) {
             UnmapResidentState(m_);
             return;
         }
         if (StateRemoved(m_.state)) {
-            UnlockRegion(m_.fd, 0, 0);
+            resident::UnlockRegion(m_.mapping.fd, 0, 0);
             UnmapResidentState(m_);
             return;
         }
         locked_ = true;
     }
     ~LockedState() {
-        if (locked_) UnlockRegion(m_.fd, 0, 0);
+        if (locked_) resident::UnlockRegion(m_.mapping.fd, 0, 0);
         UnmapResidentState(m_);
     }
     LockedState(const LockedState&) = delete;
@@ -85,14 +82,14 @@ void BuildDate(char (&out)[9]) {
 int ChangeActiveCount(uint8_t id, bool on) {
     LockedState s(id);
     if (!s.ok()) return kDosFileNotFound;
-    int fd = raw::Open(s->captureHost, O_RDWR | O_CLOEXEC);
+    int fd = resident::raw::OpenReadWrite(s->captureHost);
     if (fd < 0) return errno == EACCES || errno == EPERM ? kDosAccessDenied : kDosFileNotFound;
     int rc = 0;
-    if (!LockRegion(fd, 0, 1, kLockWaitMs)) {
+    if (!resident::LockRegion(fd, 0, 1, kLockWaitMs)) {
         rc = kDosLockViolation;
     } else {
         uint8_t count = 0;
-        if (raw::Pread(fd, &count, 1, 0) != 1) {
+        if (resident::raw::Pread(fd, &count, 1, 0) != 1) {
             rc = kDosReadFault;
         } else {
             const bool enabled = StateEnabled(s.get()) != 0;
@@ -102,12 +99,12 @@ int ChangeActiveCount(uint8_t id, bool on) {
             } else if (enabled && count > 0) {
                 --count;
             }
-            if (rc == 0 && raw::Pwrite(fd, &count, 1, 0) != 1) rc = kDosWriteFault;
+            if (rc == 0 && resident::raw::Pwrite(fd, &count, 1, 0) != 1) rc = kDosWriteFault;
             if (rc == 0) SetStateEnabled(s.get(), on ? 1 : 0);
         }
-        UnlockRegion(fd, 0, 1);
+        resident::UnlockRegion(fd, 0, 1);
     }
-    raw::Close(fd);
+    resident::raw::Close(fd);
     return rc;
 }
 
@@ -116,6 +113,14 @@ int HexValue(char c) {
     c = char(std::toupper(static_cast<unsigned char>(c)));
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// Only a removed or foreign leftover state file is replaced by a new copy's.
+bool NoLiveCopyAt(const char* path) {
+    MappedState old;
+    bool live = MapResidentState(path, old) && !StateRemoved(old.state);
+    UnmapResidentState(old);
+    return !live;
 }
 
 void CopyText(char* to, size_t size, const std::string& from) {
@@ -178,16 +183,7 @@ std::string ResidentStateFilePath(uint8_t id) { return StatePath(id); }
 std::string ResidentStateRefusal(uint8_t id) {
     const std::string path = StatePath(id);
     if (path.empty()) return ws::RuntimeDirError();
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : path + ": " + std::strerror(errno);
-    if (PrivateStateFile(st)) return "";
-    char why[96];
-    if (S_ISLNK(st.st_mode)) std::snprintf(why, sizeof why, "a symbolic link");
-    else if (!S_ISREG(st.st_mode)) std::snprintf(why, sizeof why, "not a regular file");
-    else
-        std::snprintf(why, sizeof why, "owner %u, mode %04o; it must be owner %u, mode 0600", unsigned(st.st_uid),
-                      unsigned(st.st_mode & 07777), unsigned(::geteuid()));
-    return "resident state " + path + " is not the user's own (" + why + ")";
+    return resident::StateRefusal(path);
 }
 
 bool ReadResidentState(uint8_t id, ResidentState& out) {
@@ -226,7 +222,7 @@ int MultiplexRemove(uint8_t id) {
     if (!s.ok()) return -1;
     SetStateEnabled(s.get(), 0);
     __atomic_store_n(&s->removed, uint8_t(1), __ATOMIC_RELEASE);
-    if (raw::Unlink(path.c_str()) != 0) {
+    if (resident::raw::Unlink(path.c_str()) != 0) {
         // Refused: the copy stays, with capture off.
         __atomic_store_n(&s->removed, uint8_t(0), __ATOMIC_RELEASE);
         return -1;
@@ -271,14 +267,14 @@ bool InstallResident(uint8_t id, const ResidentSettings& settings) {
     if (host.empty()) return false;
     if (host[0] != '/') {
         char cwd[kHostPathMax];
-        if (!::getcwd(cwd, sizeof cwd)) return false;
+        if (!resident::CurrentDirectory(cwd, sizeof cwd)) return false;
         host = std::string(cwd) + "/" + host;
     }
     if (host.size() >= size_t(kHostPathMax)) return false;
 
     auto* s = static_cast<ResidentState*>(std::calloc(1, sizeof(ResidentState)));
     if (!s) return false;
-    std::memcpy(s->magic, "KUVFMON", 8);
+    std::memcpy(s->magic, kStateMagic, sizeof s->magic);
     s->layoutSize = sizeof(ResidentState);
     s->sizeLimit = settings.sizeLimit;
     s->version = kResidentVersion;
@@ -294,26 +290,9 @@ bool InstallResident(uint8_t id, const ResidentSettings& settings) {
         ReadNetWareShell(s->netware);
     }
 
-    // Written whole under another name, then linked in: a copy appears complete or not at all.
-    const std::string temp = path + ".new" + std::to_string(::getpid());
-    raw::Unlink(temp.c_str());
-    int fd = raw::Open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // Mode 0600 whatever the umask: a state file of another mode is not used.
-    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
-              raw::Pwrite(fd, s, sizeof *s, 0) == static_cast<ssize_t>(sizeof *s);
+    // A copy appears complete or not at all, and never over a live one.
+    bool ok = resident::PublishState(path, s, sizeof *s, NoLiveCopyAt);
     std::free(s);
-    if (fd >= 0) raw::Close(fd);
-    if (ok && ::syscall(SYS_linkat, AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), 0) != 0) {
-        ok = false;
-        MappedState old;
-        if (errno == EEXIST) {
-            // Only a removed or foreign leftover is replaced.
-            bool live = MapResidentState(path.c_str(), old) && !StateRemoved(old.state);
-            UnmapResidentState(old);
-            ok = !live && ::syscall(SYS_renameat, AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str()) == 0;
-        }
-    }
-    raw::Unlink(temp.c_str());
     return ok;
 }
 

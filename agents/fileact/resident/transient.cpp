@@ -4,13 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "agents/fileact/capture.h"
 #include "agents/fileact/resident/statefile.h"
 #include "platform/dos/dos.h"
+#include "platform/resident/resident.h"
 #include "platform/workstation/workstation.h"
 
 namespace fileact {
@@ -51,24 +50,24 @@ bool FindResidentCopy(uint8_t id) {
 bool PrepareCaptureFile(const char* dosPath) {
     std::string host = dos::HostPath(dosPath ? dosPath : "");
     if (host.empty()) return false;
-    int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = resident::OpenFile(host.c_str());
     if (fd >= 0) {
-        ::close(fd);  // an existing file stays as it is
+        resident::CloseFile(fd);  // an existing file stays as it is
         return true;
     }
     if (errno != ENOENT) return false;
-    fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = resident::CreateNewFile(host.c_str());
     if (fd < 0) {
         if (errno != EEXIST) return false;
         // Another start created it meanwhile: it is an existing file now.
-        fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+        fd = resident::OpenFile(host.c_str());
         if (fd < 0) return false;
-        ::close(fd);
+        resident::CloseFile(fd);
         return true;
     }
     bool written = WriteCaptureHeader(fd, MakeCaptureHeader(dos::LocalTime(dos::Now())));
-    if (::close(fd) != 0) written = false;
-    if (!written) ::unlink(host.c_str());  // never leave a file without its header
+    if (!resident::CloseFile(fd)) written = false;
+    if (!written) resident::RemoveFile(host.c_str());  // never leave a file without its header
     return written;
 }
 

@@ -116,4 +116,56 @@ TEST_F(RuntimeDirectory, OneThatCannotBeMadeIsRefused) {
         << ws::RuntimeDirError();
 }
 
+// The name alone, as the interposer library takes it: made and checked by nothing.
+TEST_F(RuntimeDirectory, NamedWithoutBeingMade) {
+    const std::string fallback = "/tmp/kuv-" + std::to_string(::getuid());
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        std::string name;
+    } cases[] = {
+        {nullptr, fallback},
+        {"", fallback},
+        {"relative/run", fallback},
+        {"/some/run", "/some/run/kuv"},
+    };
+    for (const Case& c : cases) {
+        if (c.xdg) ::setenv("XDG_RUNTIME_DIR", c.xdg, 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+        char out[64];
+        ASSERT_EQ(ws::RuntimeDirName(out, sizeof out), c.name.size()) << (c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(std::string(out), c.name);
+    }
+    // Too small a buffer: the whole length, and as much as fits.
+    ::setenv("XDG_RUNTIME_DIR", "/some/run", 1);
+    char small[6];
+    EXPECT_EQ(ws::RuntimeDirName(small, sizeof small), 13u);
+    EXPECT_STREQ(small, "/some");
+    EXPECT_EQ(ws::RuntimeDirName(nullptr, 0), 13u);
+    EXPECT_NE(ModeOf("/some/run"), 0700u);
+
+    // A name longer than any short buffer is used whole.
+    const std::string deep = top.path() + "/" + std::string(150, 'a') + "/" + std::string(150, 'b');
+    ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    EXPECT_EQ(ws::RuntimeDir(), deep + "/kuv");
+    EXPECT_EQ(ModeOf(deep + "/kuv"), 0700u);
+}
+
+TEST(RuntimeDirPrivate, OnlyADirectoryOfTheUserWithMode0700) {
+    const unsigned me = ::geteuid();
+    struct Case {
+        unsigned mode, owner;
+        bool own;
+    } cases[] = {
+        {S_IFDIR | 0700, me, true},
+        {S_IFDIR | 0755, me, false},
+        {S_IFDIR | 0500, me, false},
+        {S_IFDIR | 01700, me, true},  // only the permission bits count
+        {S_IFDIR | 0700, me + 1, false},
+        {S_IFLNK | 0700, me, false},
+        {S_IFREG | 0700, me, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ws::RuntimeDirPrivate(c.mode, c.owner), c.own) << std::oct << c.mode << " owner " << c.owner;
+}
+
 }  // namespace

@@ -525,10 +525,10 @@ TEST_F(Hook, CaptureFileTroubleNeverDisturbsTheCall) {
 
     // The active count's lock held by a capture program does not hold up appends.
     int holder = ::open(capture.c_str(), O_RDWR);
-    ASSERT_TRUE(LockRegion(holder, 0, 1, 0));
+    ASSERT_TRUE(resident::LockRegion(holder, 0, 1, 0));
     fd = Open("T.TXT");
     EXPECT_GE(fd, 0);
-    UnlockRegion(holder, 0, 1);
+    resident::UnlockRegion(holder, 0, 1);
     ::close(holder);
     Handle(kDosClose, fd);
     ASSERT_EQ(Records().size(), 1u);

@@ -130,7 +130,7 @@ TEST_F(Multiplex, CaptureOnFailsWithoutTheCaptureFile) {
 
 TEST_F(Multiplex, CountLockIsWaitedForAtMostFiveSeconds) {
     int holder = ::open(capture.c_str(), O_RDWR);
-    ASSERT_TRUE(LockRegion(holder, 0, 1, 0));
+    ASSERT_TRUE(resident::LockRegion(holder, 0, 1, 0));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(MultiplexCaptureOn(kDefaultMultiplexId), kDosLockViolation);
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -138,7 +138,7 @@ TEST_F(Multiplex, CountLockIsWaitedForAtMostFiveSeconds) {
     EXPECT_LT(waited, 8.0);
     EXPECT_EQ(Count(), 0);
     // The failed call left the file unlocked and closed: the next one goes through.
-    UnlockRegion(holder, 0, 1);
+    resident::UnlockRegion(holder, 0, 1);
     ::close(holder);
     EXPECT_EQ(MultiplexCaptureOn(kDefaultMultiplexId), 0);
     EXPECT_EQ(Count(), 1);

@@ -1,4 +1,4 @@
-// A file-heavy workload for timing the capture hooks: N cycles of create,
+// A file-heavy workload for timing a host's hooks: N cycles of create,
 // write, close and delete in a directory, each through the C library.
 #include <fcntl.h>
 #include <unistd.h>
