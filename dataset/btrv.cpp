@@ -6,7 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "netlib/ini.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 #include "platform/recmgr/client.h"
 #include "platform/recmgr/protocol.h"

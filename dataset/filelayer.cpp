@@ -9,11 +9,8 @@
 
 #include "dataset/btrv.h"
 #include "dataset/naming.h"
-#include "netlib/env.h"
-#include "netlib/ini.h"
-#include "netlib/net.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/remove.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/status.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "netlib/env.h"
+#include "netlib/netlib.h"
 
 namespace {
 

@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "netlib/env.h"
-#include "netlib/ini.h"
+#include "netlib/netlib.h"
 
 namespace {
 

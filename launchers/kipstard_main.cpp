@@ -2,7 +2,7 @@
 // NAMEui (IPX answers) or NAMEun, around a record manager it starts when needed.
 #include <string>
 
-#include "dataset/btrv.h"
+#include "dataset/dataset.h"
 #include "launchers/launchers.h"
 #include "platform/dos/dos.h"
 

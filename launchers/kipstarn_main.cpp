@@ -2,7 +2,7 @@
 // which it starts when none answers; it never reads the configuration.
 #include <string>
 
-#include "dataset/btrv.h"
+#include "dataset/dataset.h"
 #include "launchers/launchers.h"
 #include "platform/dos/dos.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/arena.h"
 #include "platform/dos/dos.h"
 
 namespace {

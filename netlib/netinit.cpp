@@ -9,7 +9,7 @@
 #include "netlib/hardware.h"
 #include "netlib/net.h"
 #include "platform/dos/dos.h"
-#include "platform/workstation/netbios.h"
+#include "platform/workstation/workstation.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-#include "dataset/filelayer.h"
-#include "dataset/naming.h"
+#include "dataset/dataset.h"
 #include "platform/dos/dos.h"
 #include "platform/recmgr/protocol.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dataset/filelayer.h"
+#include "dataset/dataset.h"
 
 #pragma pack(push, 1)
 

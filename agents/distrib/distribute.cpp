@@ -7,10 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "netlib/env.h"
-#include "netlib/net.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/swaprun.h"
 
 namespace {
 

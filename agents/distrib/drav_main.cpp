@@ -4,7 +4,7 @@
 
 #include "agents/distrib/dravagent.h"
 #include "agents/dosui/dosui.h"
-#include "dataset/btrv.h"
+#include "dataset/dataset.h"
 
 namespace {
 

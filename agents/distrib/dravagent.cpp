@@ -5,7 +5,7 @@
 
 #include "agents/distrib/distribute.h"
 #include "agents/dosui/dosui.h"
-#include "netlib/env.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 
 DistributionAgentState g_distribution;

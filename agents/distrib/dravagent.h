@@ -2,7 +2,7 @@
 // The distribution agent's entry: its options, usage box and option-error lines.
 #include <cstdint>
 
-#include "dataset/options.h"
+#include "dataset/dataset.h"
 
 constexpr const char* DistributionAgentSection = "Velmo File Distribution Agent";
 constexpr size_t kDistributionDatasetSize = 128;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/dos/fileio.h"
+#include "platform/dos/dos.h"
 
 const char kMakerNotice[] = "Copyright (C) Velmo Software, Inc. All rights reserved.";
 const char kUsageSeparator[] = "\x01-";

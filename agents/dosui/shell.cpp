@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dataset/btrv.h"
-#include "netlib/net.h"
+#include "dataset/dataset.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 
 const OptionErrorLines kOptionErrorLines = {

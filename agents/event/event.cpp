@@ -4,10 +4,8 @@
 
 #include <cstring>
 
-#include "dataset/btrv.h"
-#include "dataset/filelayer.h"
-#include "netlib/env.h"
-#include "netlib/net.h"
+#include "dataset/dataset.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "agents/event/event.h"
-#include "netlib/env.h"
+#include "netlib/netlib.h"
 
 EventOptions g_eventOptions;
 

@@ -2,7 +2,7 @@
 // The event agent's options and run, shared by the DOS agent and its Windows form.
 #include <cstdint>
 
-#include "dataset/options.h"
+#include "dataset/dataset.h"
 
 // Option values of one run.
 struct EventOptions {

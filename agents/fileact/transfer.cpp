@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "agents/fileact/capture.h"
-#include "dataset/filelayer.h"
-#include "netlib/env.h"
-#include "netlib/net.h"
-#include "platform/dos/fileio.h"
+#include "dataset/dataset.h"
+#include "netlib/netlib.h"
+#include "platform/dos/dos.h"
 
 FileAgentOptions g_fileAgentOptions;
 

@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dataset/naming.h"
-#include "dataset/options.h"
+#include "dataset/dataset.h"
 
 static_assert(std::endian::native == std::endian::little, "records are stored little-endian");
 

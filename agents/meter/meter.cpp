@@ -6,11 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dataset/filelayer.h"
-#include "dataset/naming.h"
-#include "netlib/env.h"
-#include "netlib/net.h"
-#include "platform/dos/console.h"
+#include "dataset/dataset.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/status.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "agents/meter/records.h"
-#include "dataset/filelayer.h"
+#include "dataset/dataset.h"
 
 // ---- State of one command ----------------------------------------------------------
 struct MeterState {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dataset/naming.h"  // kUserFile ... kAuditFile
+#include "dataset/dataset.h"
 
 static_assert(std::endian::native == std::endian::little, "records are stored little-endian");
 

@@ -4,7 +4,7 @@
 
 #include "agents/meter/checksum.h"
 #include "agents/meter/meter.h"
-#include "platform/dos/fileio.h"
+#include "platform/dos/dos.h"
 
 int16_t CompareScanTemplate(void* record, uintptr_t) {
     const ScanTemplateRecord& scan = *static_cast<const ScanTemplateRecord*>(record);

@@ -8,8 +8,8 @@
 #include <strings.h>
 
 #include "agents/meter/meter.h"
-#include "dataset/options.h"
-#include "netlib/env.h"
+#include "dataset/dataset.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 
 TalvorOptions gTalvor;

@@ -9,7 +9,7 @@
 
 #include "dataset/dataset.h"
 #include "netlib/netlib.h"
-#include "platform/dos/arena.h"
+#include "platform/dos/dos.h"
 #include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 

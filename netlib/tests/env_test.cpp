@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "netlib/netlib.h"
-#include "platform/dos/arena.h"
+#include "platform/dos/dos.h"
 #include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "netlib/netlib.h"
-#include "platform/dos/arena.h"
 #include "platform/dos/dos.h"
 #include "platform/workstation/workstation.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "netlib/tests/net_fixture.h"
-#include "platform/workstation/netbios.h"
+#include "platform/workstation/workstation.h"
 
 namespace {
 

@@ -113,3 +113,11 @@ uint8_t InPort(uint16_t port);
 void SetPortScript(std::function<uint8_t(uint16_t)> fn);
 
 }  // namespace dos
+
+// The services of their own headers: the memory arena, the keyboard, file
+// handles and directory entries, deleting a file, the swap-run facility.
+#include "platform/dos/arena.h"
+#include "platform/dos/console.h"
+#include "platform/dos/fileio.h"
+#include "platform/dos/remove.h"
+#include "platform/dos/swaprun.h"

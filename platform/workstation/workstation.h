@@ -72,3 +72,7 @@ bool DefaultVector(uint8_t intno, uint16_t& segment, uint16_t& offset, uint8_t b
 uint32_t LoadFlags(uint32_t value);
 
 }  // namespace ws
+
+// The NetBIOS control block and the LAN Manager workstation call.
+#include "platform/workstation/lanman.h"
+#include "platform/workstation/netbios.h"

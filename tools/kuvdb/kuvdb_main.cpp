@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset/naming.h"
+#include "dataset/dataset.h"
 #include "platform/recmgr/client.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/status.h"

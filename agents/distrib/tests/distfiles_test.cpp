@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "agents/distrib/tests/drav_world.h"
-#include "dataset/btrv.h"
-#include "dataset/filelayer.h"
+#include "dataset/dataset.h"
 
 namespace {
 

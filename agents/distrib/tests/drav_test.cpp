@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agents/distrib/tests/drav_world.h"
-#include "netlib/net.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 
 namespace {

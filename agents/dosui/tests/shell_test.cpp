@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "agents/dosui/dosui.h"
-#include "netlib/net.h"
+#include "netlib/netlib.h"
 #include "platform/testing/sandbox.h"
 
 namespace {

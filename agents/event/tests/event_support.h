@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "agents/event/event.h"
-#include "dataset/filelayer.h"
-#include "netlib/net.h"
+#include "dataset/dataset.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 #include "platform/testing/sandbox.h"
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "agents/event/eventagent.h"
-#include "dataset/options.h"
-#include "netlib/ini.h"
+#include "dataset/dataset.h"
+#include "netlib/netlib.h"
 
 namespace {
 

@@ -12,8 +12,7 @@
 
 #include "agents/event/event.h"
 #include "agents/event/tests/event_support.h"
-#include "dataset/btrv.h"
-#include "dataset/filelayer.h"
+#include "dataset/dataset.h"
 #include "platform/dos/dos.h"
 
 extern char** environ;

@@ -4,7 +4,7 @@
 
 #include "agents/fileact/resident/transient.h"
 #include "agents/dosui/dosui.h"
-#include "platform/dos/fileio.h"
+#include "platform/dos/dos.h"
 
 namespace fileact {
 namespace {

@@ -7,7 +7,6 @@
 
 #include "agents/fileact/resident/transient.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/fileio.h"
 
 namespace fileact {
 namespace {

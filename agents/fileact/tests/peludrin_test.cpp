@@ -17,7 +17,7 @@
 #include "agents/dosui/dosui.h"
 #include "agents/fileact/capture.h"
 #include "agents/fileact/transfer.h"
-#include "dataset/filelayer.h"
+#include "dataset/dataset.h"
 #include "platform/testing/sandbox.h"
 
 namespace {

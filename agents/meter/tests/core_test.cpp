@@ -9,10 +9,9 @@
 #include <fstream>
 
 #include "agents/meter/meter.h"
-#include "dataset/btrv.h"
-#include "dataset/filelayer.h"
+#include "dataset/dataset.h"
 #include "meter_world.h"
-#include "netlib/net.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 #include "platform/testing/sandbox.h"
 

@@ -11,7 +11,7 @@
 
 #include "agents/meter/checksum.h"
 #include "agents/meter/meter.h"
-#include "platform/dos/fileio.h"
+#include "platform/dos/dos.h"
 #include "platform/testing/tempdir.h"
 
 namespace {

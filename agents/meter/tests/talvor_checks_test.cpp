@@ -8,7 +8,7 @@
 #include "agents/meter/checksum.h"
 #include "agents/meter/meter.h"
 #include "meter_world.h"
-#include "platform/dos/fileio.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "dataset/btrv.h"
+#include "dataset/dataset.h"
 #include "meter_world.h"
 
 namespace {

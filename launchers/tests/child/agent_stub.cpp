@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dataset/btrv.h"
+#include "dataset/dataset.h"
 
 int main(int argc, char** argv) {
     std::string self = argc > 0 ? argv[0] : "";

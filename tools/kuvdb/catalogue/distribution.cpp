@@ -1,7 +1,7 @@
 // The software-distribution agent's files: the stations, the log, the jobs and
 // the completed jobs.
 #include "agents/distrib/distrib.h"
-#include "dataset/naming.h"
+#include "dataset/dataset.h"
 #include "tools/kuvdb/catalogue.h"
 
 namespace {

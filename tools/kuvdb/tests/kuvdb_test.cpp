@@ -3,7 +3,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "dataset/naming.h"
+#include "dataset/dataset.h"
 #include "platform/recmgr/filespec.h"
 #include "platform/recmgr/status.h"
 #include "platform/testing/sandbox.h"

@@ -4,8 +4,7 @@
 #include <unistd.h>
 
 #include "agents/event/event.h"
-#include "dataset/btrv.h"
-#include "dataset/filelayer.h"
+#include "dataset/dataset.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
