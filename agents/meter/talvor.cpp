@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "agents/meter/meter.h"
 #include "dataset/dataset.h"
@@ -55,8 +54,8 @@ int16_t ScanOption(const char*) { return gTalvor.scan = true, 1; }
 int16_t IgnoredOption(const char*) { return 1; }
 int16_t HelpOption(const char*) { return gTalvor.help = true, 1; }
 int16_t PurgeOption(const char* value) {
-    gMeter.purge = *value == '\0' || strcasecmp(value, "Yes") == 0 || strcasecmp(value, "Y") == 0 ||
-                   strcasecmp(value, "On") == 0 || std::strcmp(value, "1") == 0;
+    gMeter.purge = *value == '\0' || EqualNoCase(value, "Yes") || EqualNoCase(value, "Y") ||
+                   EqualNoCase(value, "On") || std::strcmp(value, "1") == 0;
     return 1;
 }
 
