@@ -27,7 +27,7 @@ bool IsPrinter(const char* device) {
 
 namespace redirector {
 
-int16_t GetDriveMapping(const char* device, char* out) {
+int16_t GetDriveMapping(const char* device, char* out, int16_t size) {
     char dev[17];
     CopyDevice(dev, device);
     for (uint16_t index = 0;; ++index) {
@@ -40,7 +40,7 @@ int16_t GetDriveMapping(const char* device, char* out) {
         r.ptr2 = network;
         dos::Int86(0x21, r);
         if (r.carry) {
-            if (r.ax == kNoMoreEntries && out) out[0] = '\0';
+            if (r.ax == kNoMoreEntries && out && size > 0) out[0] = '\0';
             return 0;
         }
         local[sizeof local - 1] = '\0';
@@ -52,7 +52,7 @@ int16_t GetDriveMapping(const char* device, char* out) {
         Trim(network);
         for (char* c = network; *c; ++c)
             if (*c == '\\') *c = '/';
-        if (out) std::snprintf(out, 128, "%s", network);
+        if (out && size > 0) std::snprintf(out, size_t(size < 128 ? size : 128), "%s", network);
         return 1;
     }
 }
