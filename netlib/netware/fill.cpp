@@ -1,4 +1,5 @@
 // The NetWare fill of the operation table.
+#include "netlib/detect.h"
 #include "netlib/netware/netware.h"
 #include "netlib/redirector/redirector.h"
 #include "platform/net/netware.h"
@@ -18,6 +19,14 @@ void FillCommon(NetOps& ops) {
     ops.UnmapDrive = redirector::UnmapDrive;
     ops.ServerLogin = ServerLogin;
     ops.ServerLogout = ServerLogout;
+}
+
+int16_t Fill(NetOps& ops) {
+    if (!IpxPresent() || NwClientStartup() != 0) return 0;
+    FillCommon(ops);
+    // The LAN has no directory tree: the bindery serves.
+    bindery::Fill(ops);
+    return 1;
 }
 
 }  // namespace netware
