@@ -247,6 +247,7 @@ void Fill(NetOps& ops) {
     ops.GetBroadcastMessage = netware::GetBroadcastMessage;
     ops.GetUserShortName = GetUserShortName;
     ops.GetUserId = GetUserId;
+    ops.SendNetMessage = SendNetMessage;
     ops.ObjectExists = ObjectExists;
     ops.ListGroupMembers = ListGroupMembers;
 }

@@ -36,6 +36,7 @@ protected:
     int16_t Station(const std::string& node, const std::string& user, const std::string& server = "FS1",
                     const std::string& extra = "") {
         lan->Write();
+        lan::ForgetLan();  // read as a new program would
         Profile(lan->Profile(node, user, server, extra));
         return NetInit();
     }

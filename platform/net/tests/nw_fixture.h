@@ -12,6 +12,7 @@ protected:
     uint16_t Workstation(const std::string& node, const std::string& user, const std::string& server = "FS1",
                          const std::string& extra = "") {
         lan.Write();
+        lan::ForgetLan();  // read as a new program would
         ws::LoadProfileText(lan.Profile(node, user, server, extra));
         return NwClientStartup();
     }
