@@ -97,7 +97,9 @@ TEST_F(DriveTable, FullPaths) {
         {"X.TXT", dir, ""},
     };
     for (const Case& c : cases) {
-        if (!c.cwd.empty()) ASSERT_EQ(::chdir(c.cwd.c_str()), 0);
+        if (!c.cwd.empty()) {
+            ASSERT_EQ(::chdir(c.cwd.c_str()), 0);
+        }
         EXPECT_EQ(dos::FullPath(c.path), c.full) << c.path << " in " << c.cwd;
     }
 }
