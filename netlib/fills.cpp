@@ -2,16 +2,17 @@
 // binds no operations (every public function gives its default) and succeeds.
 #include "netlib/lists.h"
 #include "netlib/net.h"
+#include "netlib/netware/netware.h"
 #include "netlib/redirector/redirector.h"
 
 namespace {
 
 int16_t ShutdownNetwork() { return 1; }
 
-// NetWare, VINES and LAN Manager have no back-end of their own in this build:
-// each binds the shared operations it takes, and its identity comes from the
-// V_ variables and the defaults.
-int16_t SharedListsFill(NetOps& ops) {  // NetWare and LAN Manager
+// VINES and LAN Manager have no back-end of their own in this build: each
+// binds the shared operations it takes, and its identity comes from the V_
+// variables and the defaults.
+int16_t SharedListsFill(NetOps& ops) {  // LAN Manager
     ops.InGroupList = generic::InGroupList;
     ops.InUserList = generic::InUserList;
     ops.ShutdownNetwork = ShutdownNetwork;
@@ -27,7 +28,7 @@ int16_t VinesFill(NetOps& ops) {
 
 NetFill g_fills[NET_NDS + 1] = {
     redirector::Fill,  // NET_NONE: DOS redirection
-    SharedListsFill,   // NET_NETWARE
+    netware::Fill,     // NET_NETWARE: the common operations and the bindery's
     VinesFill,         // NET_VINES
     SharedListsFill,   // NET_LANMAN
     wfw::Fill,         // NET_WORKGROUP

@@ -2,13 +2,15 @@
 # The demonstration session that run.sh runs under the launcher kipstarx, with
 # the record manager already started: it makes a fresh dataset, posts events,
 # meters a program run and prints what was recorded.
-# Expects KUV_DEMO_BIN (the built programs), KUV_DEMO_DATASET (a DOS path) and
-# KUV_DEMO_LOG (where the agents' own output goes).
+# Expects KUV_DEMO_BIN (the built programs), KUV_DEMO_DATASET (a DOS path),
+# KUV_DEMO_LOG (where the agents' own output goes), KUV_DEMO_CAPTURE (the capture
+# file) and KUV_DEMO_OTHER (the profile of another workstation on the LAN).
 set -euo pipefail
 bin=${KUV_DEMO_BIN:?}
 ds=${KUV_DEMO_DATASET:?}
 log=${KUV_DEMO_LOG:?}
 cap=${KUV_DEMO_CAPTURE:?}
+other=${KUV_DEMO_OTHER:?}
 
 # Runs an agent as a batch file would: shows the command line, the exit code
 # and what the agent said on its error stream (its banner goes to the log).
@@ -85,6 +87,15 @@ echo "          a shell with LD_PRELOAD=libvpelutsr.so runs: $session"
 step "switches capture off" vpelutsr -OFF
 step "carries the captured records into file 30" peludrin "-d:$ds" "-f:$cap"
 step "removes the resident copy (6: removed)" vpelutsr -U
+echo
+echo "A message from another workstation on the LAN:"
+code=0
+KUV_HOST="$other" "$bin/kuvnet" send JOE "The backup of FS1 is done" >>"$log" 2>&1 || code=$?
+printf '  exit %d  kuvnet send JOE "The backup of FS1 is done"\n          at ANN'"'"'s workstation\n' "$code"
+code=0
+shown=$("$bin/kuvnet" messages 2>>"$log") || code=$?
+printf '  exit %d  kuvnet messages\n          at this workstation, shows:\n' "$code"
+printf '%s\n' "$shown" | sed 's/^/            /'
 echo
 echo "What the dataset holds now:"
 echo

@@ -32,6 +32,42 @@ void SplitPath(const std::string& path, std::string& drive, std::string& dir, st
 std::string MergePath(const std::string& drive, const std::string& dir, const std::string& name,
                       const std::string& ext);
 
+// The absolute DOS form of a path: drive, root separator, the drive's current
+// directory for a drive-relative path, "." and ".." resolved on the text. A path
+// without a drive is taken on the drive whose host directory holds the process's
+// current directory (a leading '\' on C:). "" for a native path, and for a path
+// whose drive is unknown or that lies on no drive.
+std::string FullPath(const std::string& dosPath);
+// Host path of the DOS components rest below the host directory root, as a
+// drive's root resolves them (existing components matched without regard to
+// case, ".." at root staying there).
+std::string HostPathBelow(const std::string& root, const std::string& rest);
+
+// ---- Drives ---------------------------------------------------------------------
+enum class DriveKind {
+    None,        // no such drive
+    Local,       // the profile's [drives], and C:
+    Redirected,  // a redirection of the redirection list (5F03h)
+    NetWare,     // a NetWare drive mapping
+};
+DriveKind KindOfDrive(char drive);
+
+// A drive that the NetWare client maps. It is kept in the redirector's drive
+// table beside the redirections, so that paths on it resolve and a cancel
+// (5F04h) removes it, but the redirection list (5F02h) does not show it.
+struct NetWareDrive {
+    std::string server;  // the file server
+    std::string root;    // the root path in volume form: "SYS:" or "SYS:PUBLIC\APPS"
+    std::string host;    // the host directory of the root
+};
+// Maps a drive letter (replacing a NetWare mapping it had; its current directory
+// goes back to the root). 0, or a DOS error: 15 no such drive, 85 a local or
+// redirected drive, 5 the runtime directory is not the user's own.
+uint16_t MapNetWareDrive(char drive, const NetWareDrive& mapping);
+bool FindNetWareDrive(char drive, NetWareDrive& out);
+// Current directory of a drive, below its root without a leading '\' ("" at the root).
+std::string CurrentDirectory(char drive);
+
 // ---- Files --------------------------------------------------------------------
 bool FileExists(const std::string& dosPath);        // a regular file or a directory
 bool IsReadOnly(const std::string& dosPath);        // exists and cannot be written
