@@ -36,7 +36,7 @@ void TFrame::draw() {
         uint8_t right = y == 0 ? c[2] : y == h - 1 ? c[5] : c[3];
         uint8_t fill = (y == 0 || y == h - 1) ? c[1] : ' ';
         writeChar(0, y, left, role, 1);
-        writeChar(1, y, fill, (y == 0 || y == h - 1) ? role : roleDialog, w - 2);
+        writeChar(1, y, fill, (y == 0 || y == h - 1) ? role : uint8_t(roleDialog), w - 2);
         writeChar(w - 1, y, right, role, 1);
     }
     auto* window = dynamic_cast<TWindow*>(owner);
