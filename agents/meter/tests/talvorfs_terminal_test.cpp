@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -57,6 +58,8 @@ public:
         return r.code == 0;
     }
     std::string Capture() { return Run({"capture-pane", "-p", "-t", "kuv"}).out; }
+    // The screen with its attributes as escape sequences.
+    std::string CaptureAttributes() { return Run({"capture-pane", "-p", "-e", "-t", "kuv"}).out; }
     std::string Display(const std::string& format) {
         std::string out = Run({"display-message", "-p", "-t", "kuv", format}).out;
         while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -183,6 +186,31 @@ TEST(TalvorFsTerminal, TerminalIsGivenBackAfterASignal) {
     for (const char* mode : {"icanon", "echo", "icrnl", "opost", "onlcr", "isig"})
         EXPECT_TRUE(modes.count(mode)) << mode << " in " << words.str();
     EXPECT_EQ(t.Display("#{alternate_on}"), "0");
+}
+
+TEST(TalvorFsTerminal, ClassicColoursOnAColourTerminalPlainAttributesElsewhere) {
+    std::string tmux = FindTmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the run in a real terminal is skipped";
+    // A background or foreground colour of the eight (SGR 30-37, 40-47).
+    const std::regex colour("\x1b\\[([0-9]*;)*[34][0-7]m");
+    for (const char* term : {"screen", "vt100"}) {
+        SCOPED_TRACE(term);
+        MeterWorld w;
+        Tmux t(w, tmux);
+        ASSERT_TRUE(t.Start(std::string("TERM=") + term + " '" + MeterWorld::Bin("talvorfs") + "'\nexec sleep 120\n"));
+        ASSERT_TRUE(t.WaitFor("Talvor Command Usage")) << t.Capture();
+        std::string screen = t.CaptureAttributes();
+        bool colours = std::regex_search(screen, colour);
+        if (std::string(term) == "screen") {
+            EXPECT_TRUE(colours) << screen;
+            EXPECT_NE(screen.find("\x1b[30m\x1b[47m"), std::string::npos) << screen;  // a dialog: black on light grey
+            EXPECT_NE(screen.find("\x1b[42m"), std::string::npos) << screen;            // a button: green
+        } else {
+            EXPECT_FALSE(colours) << screen;
+            EXPECT_NE(screen.find("7m"), std::string::npos) << screen;  // the button in reverse
+        }
+        t.Keys({"Escape"});
+    }
 }
 
 TEST(TalvorFsStart, WithoutATerminalEachDialogIsRefusedWithOneLine) {
