@@ -19,18 +19,11 @@ int16_t Get(int16_t op, void* pos, void* record, uint16_t size, void* key, int8_
     return BTRVCall(op, pos, record, &len, key, keyNumber);
 }
 
-// A text field as a terminated text.
-template <size_t N>
-void Field(char (&out)[N], const char* field, size_t width) {
-    size_t n = ::strnlen(field, width < N - 1 ? width : N - 1);
-    std::memcpy(out, field, n);
-    out[n] = '\0';
-}
-
 int16_t AddLine(const CurrentUser& entry, void* context) {
     char user[sizeof entry.user.userId + 1], station[sizeof entry.login.station + 1];
-    Field(user, entry.user.userId, sizeof entry.user.userId);
-    Field(station, entry.login.station, sizeof entry.login.station);
+    // The fields may fill their whole width.
+    CopyString(user, entry.user.userId, sizeof user);
+    CopyString(station, entry.login.station, sizeof station);
     char line[80];
     std::snprintf(line, sizeof line, "%-32.32s %s", user, station);
     char* copy = newStr(line);

@@ -55,12 +55,8 @@ bool ReadDetail(const char* dataset, uint32_t applicationId, ApplicationDetailRe
     return true;
 }
 
-template <size_t N>
-void Terminated(char (&out)[N], const char* field, size_t width) {
-    size_t n = ::strnlen(field, width < N - 1 ? width : N - 1);
-    std::memcpy(out, field, n);
-    out[n] = '\0';
-}
+// A text field that may fill its whole width, as a terminated text (out has width + 1 bytes).
+void FieldText(char* out, const char* field, size_t width) { CopyString(out, field, int16_t(width + 1)); }
 
 void LockFailure(const char* line) {
     TScreen::suspend();
@@ -92,7 +88,7 @@ int16_t ClosedProgram(const ApplicationRecord& program, const char* dataset) {
     ApplicationDetailRecord detail;
     if (program.messageFlag && ReadDetail(dataset, program.applicationId, detail) && detail.closedText[0]) {
         char text[sizeof detail.closedText + 1];
-        Terminated(text, detail.closedText, sizeof detail.closedText);
+        FieldText(text, detail.closedText, sizeof detail.closedText);
         ShowInformation(text);
     }
     WriteAuditRecord(program.applicationId, dataset, "", kAuditClosed, 0);
@@ -103,13 +99,13 @@ int16_t ClosedProgram(const ApplicationRecord& program, const char* dataset) {
 int16_t LaunchMessage(const ApplicationRecord&, const ApplicationDetailRecord& detail, const char*) {
     if (!detail.launchMessage[0]) return 1;
     char text[sizeof detail.launchMessage + 1];
-    Terminated(text, detail.launchMessage, sizeof detail.launchMessage);
+    FieldText(text, detail.launchMessage, sizeof detail.launchMessage);
     return ShowInformation(text) ? 1 : 0;
 }
 
 void SignatureMismatch(const ApplicationRecord& program, const char* dataset) {
     char tag[sizeof program.tag + 1];
-    Terminated(tag, program.tag, sizeof program.tag);
+    FieldText(tag, program.tag, sizeof program.tag);
     ShowFormatted("can't run because of virus infected file: %s", tag);
     WriteAuditRecord(program.applicationId, dataset, "", kAuditSignature, 0);
     PostMeterEvent(dataset, kNoticeSignature, tag, "");

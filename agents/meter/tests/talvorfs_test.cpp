@@ -6,8 +6,10 @@
 
 #include "agents/event/event.h"
 #include "agents/meter/talvorfs.h"
+#include "dataset/btrv.h"
 #include "fullscreen_world.h"
 #include "netlib/net.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -329,6 +331,12 @@ TEST(TalvorFsExitCodes, Table) {
          [](FullScreenWorld& w) { w.Remove(kApplicationFile); }, 0, "Bad Dataset:"},
         {"reset", {"-resetall", "D"}, nullptr, 1, nullptr},
         {"reset of the user's records", {"-resetuser", "D"}, nullptr, 1, nullptr},
+        {"reset of the user's records without the user's record", {"-resetuser", "D"},
+         [](FullScreenWorld& w) {
+             w.Remove(kUserFile);
+             w.Remove(kLoginFile);  // not even opened
+         },
+         1, nullptr},
         {"reset without the in-use file", {"-resetstation", "D"},
          [](FullScreenWorld& w) { w.Remove(kLoginFile); }, 0, "12 error during open on "},
     };
@@ -376,6 +384,42 @@ TEST(TalvorFsExitCodes, NetworkStartFailureIsShown) {
     NetSetFill(NET_NONE, saved);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(w.Shown().extraKeys(), 0);
+}
+
+// A program record that stays locked: the lock failure goes to the console
+// (here a recorder), then the box says the tag is busy, and nothing is counted.
+TEST(TalvorFsLogin, LockedProgramRecordIsBusy) {
+    FullScreenWorld w;
+    w.Insert(kApplicationFile, std::vector{Program(1, "WP", 0, 5)});
+    static std::vector<std::string> lines;
+    lines.clear();
+    MeterFrontEnd locked = kFullScreenFrontEnd;
+    locked.lockFailure = [](const char* line) { lines.push_back(line); };
+    locked.call = [](int16_t op, void* pos, void* data, uint16_t* len, void* key, int8_t keyNumber) -> int16_t {
+        if (op == 205) return 84;  // get-equal with the no-wait lock: the record is locked
+        return BTRV(op, pos, data, len, key, keyNumber);
+    };
+    static int ticks;
+    ticks = 0;
+    dos::SetClock([] { return std::time_t(1000 + ticks++ / 4); });  // the wait ends after a few tries
+    VirtualScreen screen;
+    screen.then([](const VirtualScreen& s) { EXPECT_TRUE(s.shows("Tag 'WP' is busy.  Try again.")) << s.text(); })
+        .press(kbEnter);
+    TScreen::setDevice(&screen);
+    {
+        TMeterApp app;
+        SetMeterFrontEnd(&locked);
+        ASSERT_EQ(NetInit(), 1);
+        gMeter = MeterState{};
+        char code[64] = {};
+        EXPECT_EQ(MeterCheckAvailable("WP", w.dataset().c_str(), code), 0);
+        SetMeterFrontEnd(nullptr);
+    }
+    dos::SetClock(nullptr);
+    TScreen::setDevice(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"Record Lock Failure in MeterCheckAvailable.\n"});
+    EXPECT_EQ(screen.extraKeys(), 0);
+    EXPECT_EQ(w.Copies(), std::make_pair(0, 5));
 }
 
 // A start whose in-use record is not written is refused and gives its copy
