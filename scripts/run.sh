@@ -5,13 +5,16 @@
 # launcher kipstarx and its loader, posts events with keldan, meters a program
 # run with talvor, captures a session's file activity with vpelutsr and carries
 # it in with peludrin, shows a message sent from another workstation, prints
-# what was recorded, and stops the record manager it started.
+# what was recorded, and stops the record manager it started. On the way,
+# talvor hands a start
+# that asks for a project code over to the full-screen agent in a tmux pane,
+# which the demonstration types into.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" plain >/dev/null
 bin="$root/build/bin"
-for p in kipstarx btrieve kuvdb keldan talvor vpelutsr peludrin kuvnet; do
+for p in kipstarx kipstard btrieve kuvdb keldan talvor talvorfs talvorfsn vpelutsr peludrin kuvnet; do
   [ -x "$bin/$p" ] || { echo "run.sh: $bin/$p was not built" >&2; exit 1; }
 done
 
@@ -21,6 +24,7 @@ cleanup() {
   local pid
   pid=$(cat "$run/kuv/btrieve.pid" 2>/dev/null || true)
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  if [ -S "$run/tmux.sock" ]; then tmux -S "$run/tmux.sock" kill-server 2>/dev/null || true; fi
   rm -rf "$run"
 }
 trap cleanup EXIT
@@ -70,6 +74,11 @@ rm -f "$data"/DEMO/DEMO__*.B "$data/DEMO/FILE.DAT"
 export KUV_DEMO_BIN="$bin" KUV_DEMO_DATASET='C:\DEMO\DEMO.DSD' KUV_DEMO_LOG="$run/agents.log"
 export KUV_DEMO_CAPTURE='C:\DEMO\FILE.DAT'
 unset V_FILE V_FILEDIR V_FMONID V_MAXLOG
+
+# The agents as they are installed: talvor is the metering launcher, which runs
+# talvord and hands over to talvorui or talvorun.
+cmake --install "$root/build" --prefix "$run/install" --component agents >/dev/null
+export KUV_DEMO_AGENTS="$run/install/agents" KUV_DEMO_TMUX="$run/tmux.sock"
 
 # The launcher runs NAMEx beside itself and looks for btrieve there too.
 mkdir "$run/bin"
