@@ -116,7 +116,8 @@ else
     "LANG=C.UTF-8 '$agents/talvor' -login -t:PROJECT '-d:$ds'; echo \$? > '$tsock.code'; exec sleep 600"
   if pane_shows "Enter Project Code"; then
     echo "  the metering launcher talvor (kipstard) runs talvord, which exits with 2 (\"Loading...\");"
-    echo "  the launcher then runs the full-screen agent talvorun with the same arguments, which asks"
+    echo "  IPX answers, so the launcher then runs the NetWare build talvorui of the full-screen agent"
+    echo "  with the same arguments, which asks"
     echo "  (the top of its screen):"
     show_pane 1 12
     pane send-keys -t kuv 1 2 Q
