@@ -7,10 +7,12 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +26,21 @@ namespace {
 
 constexpr size_t kMaxConnections = 4096;
 constexpr int kIdleMs = 20;  // quiet for this long: time to checkpoint
+// After a burst of work the loop looks for the next request for this long before it
+// sleeps: a caller's next call mostly comes sooner, and waking across CPUs is dear.
+constexpr int64_t kSpinNs = 100 * 1000;
+
+int64_t NowNs() {
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Spinning on the only CPU would keep the callers from running.
+bool SpinPays() {
+    cpu_set_t set;
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+}
 
 struct Connection {
     int fd = -1;
@@ -57,8 +74,17 @@ public:
         replyData_.resize(65535);
 
         epoll_event events[64];
+        const bool spin = SpinPays();
+        bool busy = false;
         while (!done_) {
-            int n = ::epoll_wait(ep_, events, 64, engine_->CheckpointDue() ? kIdleMs : -1);
+            int n = 0;
+            if (spin && busy) {
+                const int64_t until = NowNs() + kSpinNs;
+                // Yielding lets a caller that shares this CPU run.
+                while ((n = ::epoll_wait(ep_, events, 64, 0)) == 0 && NowNs() < until) ::sched_yield();
+            }
+            if (n == 0) n = ::epoll_wait(ep_, events, 64, engine_->CheckpointDue() ? kIdleMs : -1);
+            busy = n > 0;
             if (n < 0) {
                 if (errno == EINTR) continue;
                 break;
