@@ -86,6 +86,8 @@ void Engine::Impl::Finalize(OpenFile& f) {
     for (auto* s : f.rows) sqlite3_finalize(s);
     for (auto& k : f.keyQueries)
         for (auto* s : k) sqlite3_finalize(s);
+    for (auto& [name, s] : f.filterQueries) sqlite3_finalize(s);
+    f.filterQueries.clear();
     f.insert = f.update = f.remove = f.setHighWater = nullptr;
     for (auto*& s : f.rows) s = nullptr;
     f.keyQueries.clear();
