@@ -103,6 +103,18 @@ void Engine::Impl::Unload(OpenFile* f) {
     f->db = nullptr;
     const std::string path = f->path;  // the entry owns f
     files.erase(path);
+    ShareCache();
+}
+
+void Engine::Impl::ShareCache() {
+    if (files.empty()) return;
+    const size_t share = std::max(cacheBudget / files.size(), Engine::kMinFileCache) >> 10;
+    for (auto& [path, f] : files) {
+        if (!f->db || f->cacheKiB == share) continue;
+        // A smaller size gives the pages beyond it back at once.
+        Exec(f->db, ("PRAGMA cache_size=-" + std::to_string(share)).c_str());
+        f->cacheKiB = share;
+    }
 }
 
 // A write's log bytes leave the process before its reply does.
@@ -178,7 +190,6 @@ int16_t Engine::Impl::Load(const std::string& path, const struct stat& st, OpenF
     if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);
     if (rc != SQLITE_OK) return fail(rc == SQLITE_NOTADB ? kNotRecordManagerFile : kIoError);
     Exec(f->db, "PRAGMA synchronous=NORMAL");
-    Exec(f->db, "PRAGMA cache_size=-8192");
     Exec(f->db, "PRAGMA journal_size_limit=4194304");
     rc = Exec(f->db, "BEGIN EXCLUSIVE; COMMIT");
     if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);  // held by another server
@@ -233,6 +244,7 @@ int16_t Engine::Impl::Load(const std::string& path, const struct stat& st, OpenF
     sqlite3_wal_hook(f->db, &WalHook, f.get());
     out = f.get();
     files[path] = std::move(f);
+    ShareCache();
     return kOk;
 }
 
@@ -336,6 +348,12 @@ void Engine::Checkpoint() {
         sqlite3_wal_checkpoint_v2(f->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         f->walPages = 0;
     }
+}
+
+void Engine::SetCacheBudget(size_t bytes) {
+    impl_->cacheBudget = bytes;
+    for (auto& [path, f] : impl_->files) f->cacheKiB = 0;
+    impl_->ShareCache();
 }
 
 void Engine::SetIdleFileLimit(size_t limit) {

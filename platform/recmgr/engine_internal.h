@@ -65,6 +65,7 @@ struct OpenFile {
     bool idle = false;
     std::list<OpenFile*>::iterator idleAt;
     int walPages = 0;  // pages in the write-ahead log not yet copied into the file
+    size_t cacheKiB = 0;  // the page cache's share of the budget, as last set
     std::vector<uint8_t> keyScratch;  // the encoded keys of a record being written
 };
 
@@ -121,7 +122,8 @@ struct Engine::Impl {
     SessionId nextSession = 1;
     uint32_t nextHandle = 1;
     uint64_t lockEpoch = 0;
-    size_t idleLimit = 32;
+    size_t idleLimit = Engine::kDefaultIdleFiles;
+    size_t cacheBudget = Engine::kDefaultCacheBudget;
     std::unordered_map<SessionId, Session> sessions;
     std::unordered_map<uint32_t, Handle> handles;
     std::unordered_map<std::string, std::unique_ptr<OpenFile>> files;
@@ -147,6 +149,8 @@ struct Engine::Impl {
     static int16_t CheckHeader(const std::string& path);
     int16_t Load(const std::string& path, const struct stat& st, OpenFile*& out);
     void MakeIdle(OpenFile* f);
+    // Splits the cache budget among the loaded files.
+    void ShareCache();
     Outcome Create(const Request& rq, Reply& rp);
 
     // ---- Sessions, handles and locks (engine_locks.cpp) -------------------------------

@@ -57,7 +57,9 @@ struct Connection {
 
 class Server {
 public:
-    Server(int listenFd, std::string path) : listen_(listenFd), path_(std::move(path)) {}
+    Server(int listenFd, std::string path, size_t cacheBudget) : listen_(listenFd), path_(std::move(path)) {
+        engine_->SetCacheBudget(cacheBudget);
+    }
 
     int Run() {
         ep_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -380,8 +382,8 @@ private:
 
 }  // namespace
 
-int Serve(int listenFd, const std::string& socketPath) {
-    Server server(listenFd, socketPath);
+int Serve(int listenFd, const std::string& socketPath, size_t cacheBudget) {
+    Server server(listenFd, socketPath, cacheBudget);
     return server.Run();
 }
 

@@ -12,6 +12,7 @@ namespace recmgr {
 namespace {
 
 constexpr size_t kGatherLimit = 1 << 20;
+constexpr size_t kKeptBuffer = 64 << 10;  // a larger buffer goes back after its write
 
 struct GatherFile {
     sqlite3_file base;       // pMethods: ours
@@ -29,6 +30,7 @@ int Flush(GatherFile* f) {
     if (!f->buffer || f->buffer->empty()) return SQLITE_OK;
     int rc = f->real->pMethods->xWrite(f->real, f->buffer->data(), int(f->buffer->size()), f->bufferAt);
     f->buffer->clear();
+    if (f->buffer->capacity() > kKeptBuffer) std::vector<unsigned char>().swap(*f->buffer);
     return rc;
 }
 
