@@ -113,6 +113,7 @@ bool SpinPays() {
 // Reads until `have` holds at least `want` bytes; spins first when `spin` is set.
 bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, bool spin) {
     const int64_t until = spin ? NowNs() + kSpinNs : 0;
+    unsigned turn = 0;
     while (have < want) {
         const int flags = spin ? MSG_DONTWAIT : 0;
         ssize_t n = ::recv(fd, buf + have, cap - have, flags);
@@ -122,7 +123,7 @@ bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, bo
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && spin && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            ::sched_yield();  // the server may be waiting for this CPU
+            if (++turn % 4 == 0) ::sched_yield();  // the server may be waiting for this CPU
             spin = NowNs() < until;
             continue;
         }

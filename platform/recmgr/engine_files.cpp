@@ -33,7 +33,7 @@ namespace {
 
 constexpr uint32_t kApplicationId = 0x4B555652;  // "KUVR", in the database header
 constexpr const char* kFormat = "kuv record file 1";
-constexpr int kMaxWalPages = 16384;  // 64 MiB of log at most between checkpoints
+constexpr int kMaxWalPages = 1024;  // log pages at most between checkpoints
 
 // Records the log's size after each commit; a log past the bound is copied back at
 // once, anything smaller waits for the server to be idle (Engine::Checkpoint).

@@ -80,10 +80,23 @@ public:
         bool busy = false;
         while (!done_) {
             int n = 0;
+            bool servedLast = false;
             if (spin && busy) {
-                const int64_t until = NowNs() + kSpinNs;
+                // The caller just answered most likely sends next: its socket is read
+                // directly, the others (and new connections, signals) every few turns.
                 // Yielding lets a caller that shares this CPU run.
-                while ((n = ::epoll_wait(ep_, events, 64, 0)) == 0 && NowNs() < until) ::sched_yield();
+                const int64_t until = NowNs() + kSpinNs;
+                for (unsigned turn = 1;; ++turn) {
+                    if (turn % 8 != 0 && (servedLast = ServeLast())) break;
+                    if ((n = ::epoll_wait(ep_, events, 64, 0)) != 0 || NowNs() >= until) break;
+                    ::sched_yield();
+                }
+            }
+            if (servedLast) {
+                RetryParked();
+                Reap();
+                if (stopAsked_ && connections_.empty()) done_ = true;
+                continue;
             }
             if (n == 0) n = ::epoll_wait(ep_, events, 64, engine_->CheckpointDue() ? kIdleMs : -1);
             busy = n > 0;
@@ -158,9 +171,25 @@ private:
         }
     }
 
+    // Reads the last connection served, when it takes input; true when it gave
+    // something (a request, or its end).
+    bool ServeLast() {
+        auto it = connections_.find(lastServed_);
+        if (it == connections_.end()) return false;
+        Connection& c = *it->second;
+        if (c.fd < 0 || !(c.events & EPOLLIN)) return false;
+        const size_t had = c.inLength;
+        Read(c, 0);
+        if (c.fd >= 0 && c.inLength == had) return false;
+        Process(lastServed_, c);
+        Interest(c);
+        return true;
+    }
+
     void Service(uint64_t tag, uint32_t events) {
         auto it = connections_.find(tag);
         if (it == connections_.end()) return;
+        lastServed_ = tag;
         Connection& c = *it->second;
         if (events & EPOLLOUT) Flush(c);
         if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) Read(c, events);
@@ -373,6 +402,7 @@ private:
     bool done_ = false;
     bool stopAsked_ = false;
     uint64_t nextTag_ = 2;
+    uint64_t lastServed_ = 0;
     uint64_t lastEpoch_ = 0;
     std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
