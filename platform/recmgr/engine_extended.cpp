@@ -244,7 +244,7 @@ Outcome Engine::Impl::GetNextExtended(SessionId s, const DecodedOp& op, const Re
     for (size_t i = 0; useIndex && i < d.terms.size(); ++i) {
         if (limiting[i]) continue;
         if (!PlainEquality(d.terms[i]) || indexed.size() == kMaxIndexedTerms) useIndex = false;
-        else indexed.push_back({d.terms[i].head.offset, d.terms[i].head.length});
+        else indexed.emplace_back(uint16_t(d.terms[i].head.offset), uint16_t(d.terms[i].head.length));
     }
     if (indexed.empty()) useIndex = false;
 

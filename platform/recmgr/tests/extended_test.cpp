@@ -118,7 +118,7 @@ protected:
             ExtendedRecord r;
             std::memcpy(&r, &buf[at], sizeof r);
             at += sizeof r;
-            out.positions.push_back(r.position);
+            out.positions.push_back(uint32_t(r.position));
             // Whole records hold the tag at 5; the default fields begin with it.
             if (r.length > 0) out.tags += char(buf[at + (r.length >= kLength ? 5 : 0)]);
             at += r.length;
@@ -210,12 +210,12 @@ TEST_F(Extended, AnswerHoldsPositionsAndTheFieldsAsked) {
     EXPECT_EQ(count, 2);
     ExtendedRecord r;
     std::memcpy(&r, &buf[2], sizeof r);
-    EXPECT_EQ(r.length, 2);
-    EXPECT_EQ(r.position, 2u);  // the second record inserted
+    EXPECT_EQ(uint16_t(r.length), 2);
+    EXPECT_EQ(uint32_t(r.position), 2u);  // the second record inserted
     EXPECT_EQ(buf[8], '2');
     EXPECT_EQ(buf[9], 'B');
     std::memcpy(&r, &buf[10], sizeof r);
-    EXPECT_EQ(r.position, 3u);
+    EXPECT_EQ(uint32_t(r.position), 3u);
     EXPECT_EQ(buf[16], '3');
     // The key buffer holds the key of the record the cursor ends on.
     EXPECT_EQ(a.key[0], 'B');
