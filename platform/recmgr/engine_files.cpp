@@ -33,7 +33,11 @@ namespace {
 
 constexpr uint32_t kApplicationId = 0x4B555652;  // "KUVR", in the database header
 constexpr const char* kFormat = "kuv record file 1";
-constexpr int kMaxWalPages = 1024;  // log pages at most between checkpoints
+// Log pages at most between checkpoints: each costs two syncs, so not too few; and
+// the log file is kept at that size (not cut shorter), so that it is written over
+// rather than grown anew after each one.
+constexpr int kMaxWalPages = 4096;
+constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit=16777216";
 
 // Records the log's size after each commit; a log past the bound is copied back at
 // once, anything smaller waits for the server to be idle (Engine::Checkpoint).
@@ -190,7 +194,7 @@ int16_t Engine::Impl::Load(const std::string& path, const struct stat& st, OpenF
     if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);
     if (rc != SQLITE_OK) return fail(rc == SQLITE_NOTADB ? kNotRecordManagerFile : kIoError);
     Exec(f->db, "PRAGMA synchronous=NORMAL");
-    Exec(f->db, "PRAGMA journal_size_limit=4194304");
+    Exec(f->db, kLogSizeLimit);
     rc = Exec(f->db, "BEGIN EXCLUSIVE; COMMIT");
     if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);  // held by another server
     if (rc != SQLITE_OK) return fail(kIoError);
