@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/net/netware.h"
 #include "platform/net/tests/lan_fixture.h"
 #include "platform/testing/lanman.h"
 
@@ -61,6 +62,14 @@ TEST_F(LanManDescription, ALanOfTheDomainAlone) {
     EXPECT_TRUE(d.servers.empty());
     EXPECT_EQ(d.lanman.name, "DOMAIN") << "the default name";
     EXPECT_TRUE(d.lanman.users.empty());
+    // A NetWare station on it finds no file server.
+    lan::ForgetLan();
+    ws::LoadProfileText(lan.Profile(kNodeA, "JOE"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NwClientStartup(), kNwNoNetwork);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kuv: LAN description " + lan.Path() + ": it has no file server (\"servers\"), so no NetWare server "
+              "answers\n");
     // Without the domain, file servers are needed as before.
     lan.doc.erase("lanman");
     EXPECT_FALSE(lan::LoadDescription(lan.Write(), d, error));
