@@ -249,6 +249,25 @@ TEST_F(LanManBackEnd, ReportsComeFromTheLastToTheFirstExceptAUsersGroups) {
     EXPECT_EQ(NetInGroupList("SALES"), 0);
 }
 
+TEST_F(LanManBackEnd, EnumerationsHaveOneBufferOf16384Bytes) {
+    // 780 entries of 21 bytes fit 16384 bytes; with one more the client answers "more data" and the
+    // enumeration fails.
+    auto& users = lan->doc["lanman"]["users"];
+    users = nlohmann::json::array();
+    for (int i = 0; i < 780; ++i) users.push_back({{"name", "U" + std::to_string(i)}, {"groups", {"STAFF"}}});
+    Master("V_NETWORK", "LANMan");
+    ASSERT_EQ(Station("WS1", "U0"), 1);
+    Names all = Enum(NET_OBJ_USER, 0, "SRV1");
+    ASSERT_EQ(all.size(), 780u);
+    EXPECT_EQ(all.front(), "U779");
+    EXPECT_EQ(Enum(NET_OBJ_USER, 0, "SRV1", nullptr, "STAFF").size(), 780u);
+    users.push_back({{"name", "U780"}, {"groups", {"STAFF"}}});
+    ASSERT_EQ(Station("WS1", "U0"), 1);
+    EXPECT_EQ(Enum(NET_OBJ_USER, 0, "SRV1"), Names{"(0)"});
+    EXPECT_EQ(Enum(NET_OBJ_USER, 0, "SRV1", nullptr, "STAFF"), Names{"(0)"});
+    EXPECT_EQ(Members("SRV1", 0, 32000), Names{"(0)"});
+}
+
 TEST_F(LanManBackEnd, ShareFilter) {
     // Administrative shares are IPC$, ADMIN$ and a letter with '$'; other names ending in '$' are reported.
     auto& shares = lan->doc["lanman"]["servers"][1]["shares"];
