@@ -308,6 +308,7 @@ TEST_F(LanManBackEnd, ServerNamesGetTheirBackslashes) {
     // A name that does not begin with '\' gets "\\" in front; one that does is handed on as it is.
     Master("V_NETWORK", "LANMan");
     ASSERT_EQ(Station("WS1", "JOE"), 1);
+    const std::string tooLong(200, 'S');
     struct Case {
         const char* server;
         int16_t want;
@@ -318,7 +319,7 @@ TEST_F(LanManBackEnd, ServerNamesGetTheirBackslashes) {
         {"\\\\\\\\SRV1", 0},     // four: \\ and a name that begins with two more
         {"", 0},                 // "\\": no name
         {nullptr, 0},
-        {std::string(200, 'S').c_str(), 0},
+        {tooLong.c_str(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server ? c.server : "(none)");
