@@ -6,7 +6,6 @@
 //    "queues": {"ANN": [{"from": "WS1", "text": "..."}, ...]}}
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/net/lmclient.h"
@@ -219,10 +218,3 @@ void LanManCountryInit() {
     const lan::lm::Client* c = nullptr;
     lan::lm::Enter("LanManCountryInit", c);
 }
-
-void* LanManBufferAlloc(size_t size) {
-    if (lan::EnterCall("LanManBufferAlloc")) return nullptr;
-    return std::malloc(size ? size : 1);
-}
-
-void LanManBufferFree(void* buffer) { std::free(buffer); }
