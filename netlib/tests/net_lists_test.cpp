@@ -172,9 +172,9 @@ TEST_F(Lists, WorkgroupsAnswersOneToEveryGroupList) {
 }
 
 TEST_F(Lists, NetworksWithoutTheirBackEndsUseTheSharedTests) {
-    // VINES and LAN Manager named by V_NETWORK or found by the probes: the
-    // shared list tests and the shutdown are bound, over the identity of the V_
-    // variables; VINES brings its own group test, so its group lists stay 1.
+    // VINES named by V_NETWORK or found by the probes: the shared list tests
+    // and the shutdown are bound, over the identity of the V_ variables; VINES
+    // brings its own group test, so its group lists stay 1.
     struct Case {
         const char* network;  // V_NETWORK, or nullptr to probe the profile
         const char* profile;
@@ -183,8 +183,6 @@ TEST_F(Lists, NetworksWithoutTheirBackEndsUseTheSharedTests) {
     } cases[] = {
         {"Banyan", "", NET_VINES, 1},
         {nullptr, "[network]\nvines=62\n", NET_VINES, 1},
-        {"LANMan", "", NET_LANMAN, 0},
-        {nullptr, "[network]\nlanman=1\n", NET_LANMAN, 0},
     };
     Master("V_USER", "ann");
     Master("V_GROUPS", "STAFF,SALES");

@@ -65,6 +65,17 @@ struct NetWareDrive {
 // redirected drive, 5 the runtime directory is not the user's own.
 uint16_t MapNetWareDrive(char drive, const NetWareDrive& mapping);
 bool FindNetWareDrive(char drive, NetWareDrive& out);
+// A redirection made by a network client that knows the share's host directory
+// (the LAN Manager client). It joins the redirection list as one of 5F03h does:
+// 5F02h lists it, 5F04h cancels it, and a path on the drive resolves below
+// shareHost (the components after \\SERVER\SHARE matched below it). type 4 a
+// disk ("X:"), 3 a printer ("LPTn"; shareHost not used). 0, or a DOS error: 1
+// another type, 15 not a device of that type, 85 a local drive or a device in
+// use, 67 a network name that is not \\SERVER\SHARE[\...] or a disk share
+// whose host directory is missing, 3 a directory below the share that does not
+// exist, 5 the runtime directory is not the user's own.
+uint16_t RedirectToShare(const std::string& device, int type, const std::string& network,
+                         const std::string& shareHost);
 // Current directory of a drive, below its root without a leading '\' ("" at the root).
 std::string CurrentDirectory(char drive);
 
@@ -134,6 +145,13 @@ struct Vector {
 // Calls the handler the vector holds. Unset vectors answer from the workstation
 // profile (ws::DefaultInterrupt) and DOS's own services (interrupt 21h); their
 // contents are the profile's (ws::DefaultVector).
+//
+// Among DOS's services, 36h (free disk space; DL the drive, 0 the current one,
+// 1 A:) answers AX sectors per cluster (FFFFh for a drive that is not there),
+// BX available clusters, CX bytes per sector, DX total clusters, from the host
+// file system that holds the drive's root: 512-byte sectors, clusters of the
+// fewest sectors (a power of two up to 64) that keep the total within 16 bits,
+// both counts at most FFFFh as DOS reports a drive of more than 2 GB.
 void Int86(uint8_t intno, Regs& r);
 Vector GetVector(uint8_t intno);
 void SetVector(uint8_t intno, Vector v);

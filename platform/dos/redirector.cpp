@@ -3,7 +3,8 @@
 //
 // The state lives in the runtime directory, in the file "redirections", so a
 // mapping made by one program is seen by the next. One line per entry:
-//   R <type> <device> <network name>     a redirection (type 3 printer, 4 disk)
+//   R <type> <device> <network name> [<share host directory>]
+//                                        a redirection (type 3 printer, 4 disk)
 //   D <drive letter> <directory>         a drive's current directory
 //   N <drive letter> <server> <root> <host directory>
 //                                        a NetWare drive mapping (not listed by 5F02h)
@@ -13,7 +14,9 @@
 // directory through the profile's [shares] section: key SERVER\SHARE (or
 // SERVER/SHARE), value the host directory of that share; the components after
 // the share are matched below it without regard to case, and ".." at the share
-// stays there.
+// stays there. A redirection made by a network client that knows the share
+// (RedirectToShare) carries the share's host directory, which then stands in
+// for the profile's [shares].
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +53,7 @@ struct Redirection {
     int type = 4;
     std::string device;   // "G:" or "LPT1", upper case
     std::string network;  // "\\SERVER\SHARE\DIR" as given
+    std::string shareHost;  // the host directory of \\SERVER\SHARE when a client gave it
 };
 
 struct State {
@@ -93,8 +97,8 @@ State Parse(std::istream& in) {
         std::stringstream ss(line);
         std::string field;
         while (std::getline(ss, field, '\t')) f.push_back(field);
-        if (f.size() == 4 && f[0] == "R") {
-            s.redirections.push_back({std::atoi(f[1].c_str()), f[2], f[3]});
+        if ((f.size() == 4 || f.size() == 5) && f[0] == "R") {
+            s.redirections.push_back({std::atoi(f[1].c_str()), f[2], f[3], f.size() == 5 ? f[4] : std::string()});
         } else if (f.size() == 3 && f[0] == "D" && f[1].size() == 1) {
             s.currentDirs[f[1][0]] = f[2];
         } else if (f.size() == 5 && f[0] == "N" && f[1].size() == 1) {
@@ -121,7 +125,8 @@ bool Save(const State& s) {
         std::ofstream out(tmp, std::ios::trunc);
         if (!out) return false;
         for (const Redirection& r : s.redirections)
-            out << "R\t" << r.type << '\t' << r.device << '\t' << r.network << '\n';
+            out << "R\t" << r.type << '\t' << r.device << '\t' << r.network
+                << (r.shareHost.empty() ? "" : "\t" + r.shareHost) << '\n';
         for (const auto& [drive, n] : s.netware)
             out << "N\t" << drive << '\t' << n.server << '\t' << n.root << '\t' << n.host << '\n';
         for (const auto& [drive, dir] : s.currentDirs) out << "D\t" << drive << '\t' << dir << '\n';
@@ -155,11 +160,12 @@ const Redirection* Find(const State& s, const std::string& device) {
 // Host directory of a network name \\SERVER\SHARE\..., "" when its share is unknown
 // or a directory below it does not exist (missing components are kept when
 // mustExist is false).
-std::string ResolveNetwork(const std::string& network, bool mustExist) {
+std::string ResolveNetwork(const std::string& network, bool mustExist, const std::string& shareHost = "") {
     if (network.size() < 2 || !IsSep(network[0]) || !IsSep(network[1])) return "";
     std::vector<std::string> parts = Components(network);
     if (parts.size() < 2) return "";
-    std::string root = ws::ProfileString("shares", (parts[0] + "\\" + parts[1]).c_str(), "");
+    std::string root = shareHost;
+    if (root.empty()) root = ws::ProfileString("shares", (parts[0] + "\\" + parts[1]).c_str(), "");
     if (root.empty()) root = ws::ProfileString("shares", (parts[0] + "/" + parts[1]).c_str(), "");
     if (root.empty()) return "";
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -225,7 +231,7 @@ void Redirect(Regs& r) {
     }
     uint16_t err = Update([&](State& s) -> uint16_t {
         if (Find(s, device) || (type == 4 && s.netware.count(device[0]))) return kErrAlreadyAssigned;
-        s.redirections.push_back({type, device, network});
+        s.redirections.push_back({type, device, network, ""});
         if (type == 4) s.currentDirs.erase(device[0]);
         return 0;
     });
@@ -296,7 +302,7 @@ std::string RedirectedDriveRoot(char upperDrive) {
     if (n != s.netware.end()) return n->second.host;
     const Redirection* e = Find(s, std::string(1, upperDrive) + ":");
     if (!e || e->type != 4) return "";
-    return ResolveNetwork(e->network, false);
+    return ResolveNetwork(e->network, false, e->shareHost);
 }
 
 std::string DriveCurrentDir(char upperDrive) {
@@ -339,6 +345,33 @@ uint16_t MapNetWareDrive(char drive, const NetWareDrive& mapping) {
         if (Find(s, std::string(1, letter) + ":")) return kErrAlreadyAssigned;
         s.netware[letter] = mapping;
         s.currentDirs.erase(letter);
+        return 0;
+    });
+}
+
+uint16_t RedirectToShare(const std::string& device, int type, const std::string& network,
+                         const std::string& shareHost) {
+    if (type != 3 && type != 4) return kErrInvalidFunction;
+    std::string dev = DeviceName(device.c_str(), type);
+    if (dev.empty()) return kErrInvalidDrive;
+    std::vector<std::string> parts = Components(network);
+    bool wellFormed = network.size() > 2 && IsSep(network[0]) && IsSep(network[1]) && !IsSep(network[2]) &&
+                      parts.size() >= 2;
+    if (!wellFormed) return kErrNetNameNotFound;
+    // Tabs and line ends would break the table's lines.
+    for (const std::string* t : {&network, &shareHost})
+        if (t->find_first_of("\t\r\n") != std::string::npos) return kErrInvalidFunction;
+    std::string host = type == 4 ? shareHost : std::string();
+    if (type == 4) {
+        if (IsLocalDrive(dev[0])) return kErrAlreadyAssigned;
+        if (host.empty() || ResolveNetwork("\\\\" + parts[0] + "\\" + parts[1], true, host).empty())
+            return kErrNetNameNotFound;
+        if (ResolveNetwork(network, true, host).empty()) return kErrPathNotFound;
+    }
+    return Update([&](State& s) -> uint16_t {
+        if (Find(s, dev) || (type == 4 && s.netware.count(dev[0]))) return kErrAlreadyAssigned;
+        s.redirections.push_back({type, dev, network, host});
+        if (type == 4) s.currentDirs.erase(dev[0]);
         return 0;
     });
 }

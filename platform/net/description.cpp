@@ -427,10 +427,16 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
     }
     try {
         if (!doc.is_object()) Refuse("", std::string("the description is an object, not ") + TypeName(doc));
-        OnlyKeys(doc, "", {"servers"});
-        const json& servers = Need(doc, "servers", "");
-        if (!servers.is_array() || servers.empty()) Refuse("servers", "a list of at least one file server is needed");
+        OnlyKeys(doc, "", {"servers", "lanman"});
         std::string base = DirectoryOf(path);
+        if (auto it = doc.find("lanman"); it != doc.end()) {
+            std::string fault;
+            if (!ReadLanManDomain(*it, base, out.lanman, fault)) Refuse("lanman", fault);
+        }
+        // File servers: none on a LAN that has only a LAN Manager domain.
+        const json& servers = out.lanman.present && !doc.contains("servers") ? json::array() : Need(doc, "servers", "");
+        if (!servers.is_array() || (servers.empty() && !out.lanman.present))
+            Refuse("servers", "a list of at least one file server is needed");
         for (size_t i = 0; i < servers.size(); ++i) {
             FileServer fs = ReadServer(servers[i], base, "servers[" + std::to_string(i) + "]");
             if (out.FindServer(fs.name)) Refuse("server " + fs.name, "the server name is given twice");

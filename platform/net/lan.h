@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/lanman_domain.h"
+
 namespace lan {
 
 // ---- The description ----------------------------------------------------------
@@ -89,6 +91,7 @@ struct Description {
     std::string path;      // the file it was read from
     std::string stateDir;  // where its state lives
     std::vector<FileServer> servers;
+    LanManDomain lanman;  // its "lanman" key
 
     const FileServer* FindServer(const std::string& name) const;
 };

@@ -1,5 +1,7 @@
 #pragma once
 // The network client libraries over the simulated LAN: the LAN's description,
-// state and test hooks (lan.h) and the NetWare client calls (netware.h).
+// state and test hooks (lan.h), the NetWare client calls (netware.h) and the
+// LAN Manager client calls (lanman.h).
 #include "platform/net/lan.h"
+#include "platform/net/lanman.h"
 #include "platform/net/netware.h"

@@ -287,6 +287,10 @@ uint16_t NwClientStartup() {
         return kNwNoNetwork;
     }
     c.station = NodeText(c.section.node);
+    if (lanDesc->servers.empty()) {
+        Say("LAN description " + lanDesc->path + ": it has no file server (\"servers\"), so no NetWare server answers");
+        return kNwNoNetwork;
+    }
     const lan::FileServer* fs =
         c.section.server.empty() ? &lanDesc->servers.front() : lanDesc->FindServer(c.section.server);
     if (!fs) {

@@ -105,6 +105,6 @@ NetWareSection ReadNetWareSection();
 
 }  // namespace ws
 
-// The NetBIOS control block and the LAN Manager workstation call.
+// The NetBIOS control block and the LAN Manager workstation.
 #include "platform/workstation/lanman.h"
 #include "platform/workstation/netbios.h"
