@@ -6,11 +6,14 @@
 // [netware] section loads the directory client (directory=1) and names the
 // user it is authenticated as (directory_user=CN=John Doe.OU=Sales.O=Acme);
 // its start-up connection is then that user's. A directory context carries
-// flags and a name context (the authenticated user's container at first):
-// names the calls give out are full names, typeless while the flags say so;
-// names passed in count from the root when they begin with ".", and otherwise
-// from the name context while the canonicalize flag is set. A typeless name is
-// matched on its values, and a blank and "_" are the same character in a name.
+// flags and a name context (the authenticated user's container at first).
+// Names the calls give out are typeless while the flags say so; while the
+// canonicalize flag is set they are abbreviated: a name below the name
+// context without the context's part ("CN=John Doe"), any other with a
+// leading "." (".CN=FS1.O=Acme"), else full names. Names passed in count from
+// the root when they begin with ".", and otherwise from the name context
+// while the canonicalize flag is set. A typeless name is matched on its
+// values, and a blank and "_" are the same character in a name.
 //
 // Buffers, filters and contexts belong to the process, until freed. A reply
 // holds what fits in its buffer (a search reply also at most the asked count

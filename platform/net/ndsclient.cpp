@@ -121,10 +121,23 @@ int ResolveName(const Context& ctx, const DirectoryTree& tree, const char* name)
     return o ? tree.IndexOf(o) : kNone;
 }
 
-std::string OutName(const Context& ctx, const DirectoryTree& tree, int index) {
+std::string FullName(const Context& ctx, const DirectoryTree& tree, int index) {
     if (index < 0) return "[Root]";
     const DirObject& o = tree.objects[size_t(index)];
     return (ctx.flags & kNdsTypelessNames) ? tree.Typeless(o) : tree.Typed(o);
+}
+
+std::string OutName(const Context& ctx, const DirectoryTree& tree, int index) {
+    std::string full = FullName(ctx, tree, index);
+    if (index < 0 || !(ctx.flags & kNdsCanonicalizeNames) || ctx.nameContext.empty()) return full;
+    const DirObject* context = tree.FindName(ctx.nameContext);
+    if (!context || !tree.Below(index, tree.IndexOf(context), false)) return "." + full;
+    // The components above the name context's.
+    size_t keep = tree.objects[size_t(index)].name.size() - context->name.size();
+    size_t at = 0;
+    for (size_t dots = 0; at < full.size() && dots < keep; ++at)
+        if (full[at] == '.' && ++dots == keep) break;
+    return full.substr(0, at);
 }
 
 void FillInfo(const DirectoryTree& tree, int index, NdsObjectInfo* info) {
@@ -312,7 +325,7 @@ int32_t NWDSGetBinderyContext(NdsContext context, uint16_t conn, char* out) {
     if (!lan::nw::Read(s) || lan::nw::Resolve(*lan::nw::Started(), s, conn, t)) return kNdsInvalidHandle;
     const lan::DirObject* server = tree->ServerObject(t.server->name);
     if (!server) return kNdsNoSuchEntry;
-    PutName(out, OutName(*ctx, *tree, server->binderyContext));
+    PutName(out, FullName(*ctx, *tree, server->binderyContext));
     return 0;
 }
 

@@ -49,7 +49,11 @@ int32_t Use(NdsContext handle, Context*& ctx, const DirectoryTree*& tree);
 
 // The object a name passed in names (see nds.h), kRoot or kNone.
 int ResolveName(const Context& ctx, const DirectoryTree& tree, const char* name);
-// An object's full name as the context gives names out.
+// An object's full name, typeless while the flags say so.
+std::string FullName(const Context& ctx, const DirectoryTree& tree, int index);
+// An object's name as the context gives names out: while the canonicalize
+// flag is set, a name below the name context without the context's part,
+// and another one as its full name with a leading "." (from the root).
 std::string OutName(const Context& ctx, const DirectoryTree& tree, int index);
 void FillInfo(const DirectoryTree& tree, int index, NdsObjectInfo* info);
 

@@ -130,7 +130,7 @@ TEST_F(NdsClient, NamesGoOutByTheFlagsAndComeInFromTheNameContext) {
     char text[kNdsNameSize];
     ASSERT_EQ(NWDSGetContext(ctx, kNdsKeyNameContext, text), 0);
     EXPECT_STREQ(text, "OU=Sales.O=Acme") << "the user's container";
-    EXPECT_EQ(Who(ctx), "CN=John Doe.OU=Sales.O=Acme");
+    EXPECT_EQ(Who(ctx), "CN=John Doe") << "abbreviated";
     struct Case {
         const char* name;
         std::string canonical;
@@ -181,15 +181,17 @@ TEST_F(NdsClient, ObjectInformationPasswordsAndBinderyContexts) {
         const char* baseClass;
         uint32_t subordinates;
     } infos[] = {
-        {"Mary_Major", 0, "CN=Mary Major.OU=Sales.O=Acme", "User", 0},
-        {".Sales.Acme", 0, "OU=Sales.O=Acme", "Organizational Unit", 7},
-        {".Acme", 0, "O=Acme", "Organization", 6},
-        {".US", 0, "C=US", "Country", 1},
-        {"Print_Queue_1", 0, "CN=Print Queue 1.OU=Sales.O=Acme", "Print Queue", 0},
-        {".FS1.Acme", 0, "CN=FS1.O=Acme", "NCP Server", 0},
+        {"Mary_Major", 0, "CN=Mary Major", "User", 0},
+        {".Sales.Acme", 0, ".OU=Sales.O=Acme", "Organizational Unit", 7},
+        {".Acme", 0, ".O=Acme", "Organization", 6},
+        {".US", 0, ".C=US", "Country", 1},
+        {"Print_Queue_1", 0, "CN=Print Queue 1", "Print Queue", 0},
+        {".FS1.Acme", 0, ".CN=FS1.O=Acme", "NCP Server", 0},
+        {"CN=Eve.OU=East", 0, "CN=Eve.OU=East", "User", 0},
         {"Nobody", kNdsNoSuchEntry, "", "", 0},
         {"[Root]", kNdsNoSuchEntry, "", "", 0},
     };
+    // Names out are abbreviated: below the name context without it, others from the root.
     for (const Info& i : infos) {
         char dn[kNdsNameSize] = "";
         NdsObjectInfo info{};
@@ -198,6 +200,24 @@ TEST_F(NdsClient, ObjectInformationPasswordsAndBinderyContexts) {
         EXPECT_STREQ(info.baseClass, i.baseClass) << i.name;
         EXPECT_EQ(info.subordinates, i.subordinates) << i.name;
     }
+    struct Out {
+        uint32_t flags;
+        const char* name;
+        const char* distName;
+    } outs[] = {
+        {kNdsDefaultFlags | kNdsTypelessNames, "CN=Eve.OU=East", "Eve.East"},
+        {kNdsDefaultFlags | kNdsTypelessNames, ".FS1.Acme", ".FS1.Acme"},
+        {kNdsDerefAliases, ".CN=Eve.OU=East.OU=Sales.O=Acme", "CN=Eve.OU=East.OU=Sales.O=Acme"},  // full names
+        {kNdsTypelessNames, ".FS1.Acme", "FS1.Acme"},
+    };
+    for (const Out& o : outs) {
+        char dn[kNdsNameSize] = "";
+        ASSERT_EQ(NWDSSetContext(ctx, kNdsKeyFlags, &o.flags), 0);
+        EXPECT_EQ(NWDSReadObjectInfo(ctx, o.name, dn, nullptr), 0) << o.name;
+        EXPECT_STREQ(dn, o.distName) << o.flags << " " << o.name;
+    }
+    uint32_t flags = kNdsDefaultFlags;
+    ASSERT_EQ(NWDSSetContext(ctx, kNdsKeyFlags, &flags), 0);
     struct Password {
         const char* name;
         const char* password;

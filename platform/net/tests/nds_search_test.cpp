@@ -25,12 +25,15 @@ protected:
         NdsTest::SetUp();
         g_freed = 0;
     }
-    // Starts John Doe's workstation and opens a context.
+    // Starts John Doe's workstation and opens a context that gives full
+    // names out and takes names from the root.
     void Start() {
         ASSERT_EQ(DirectoryStation(kNodeA, kuvtest::kJohnDoe), 0);
         lan::ResetCounters();
         ctx = NwDsOpenContext();
+        ASSERT_EQ(NWDSSetContext(ctx, kNdsKeyFlags, &kFull), 0);
     }
+    static constexpr uint32_t kFull = kNdsDerefAliases | kNdsTranslateStrings;
     void TearDown() override {
         if (ctx) EXPECT_EQ(NWDSFreeContext(ctx), 0);
         EXPECT_EQ(Open(), (std::vector<long>{0, 0, 0})) << "contexts, buffers, filters";
@@ -125,30 +128,30 @@ const std::vector<std::string> kUser = {"User", "Organizational Person", "Person
 TEST_F(NdsSearch, AReadGivesTheAttributesAsked) {
     Start();
     NdsBuffer* names = Names(kNdsRead, {"Group Membership", "Message Server"});
-    EXPECT_EQ(ReadAll("John_Doe", names),
+    EXPECT_EQ(ReadAll("John_Doe.Sales.Acme", names),
               (std::vector<std::vector<Attr>>{{{"Group Membership", {"CN=STAFF.OU=Sales.O=Acme", "CN=EVERYONE.O=Acme"}},
                                                {"Message Server", {"CN=FS1.O=Acme"}}}}));
     // Typeless names; only the names of the attributes.
-    uint32_t typeless = kNdsDefaultFlags | kNdsTypelessNames;
+    uint32_t typeless = kFull | kNdsTypelessNames;
     ASSERT_EQ(NWDSSetContext(ctx, kNdsKeyFlags, &typeless), 0);
     EXPECT_EQ(ReadAll(".CN=John Doe.OU=Sales.O=Acme", names)[0][0].values,
               (std::vector<std::string>{"STAFF.Sales.Acme", "EVERYONE.Acme"}));
-    EXPECT_EQ(ReadAll("John_Doe", names, 0, kNdsNamesOnly),
+    EXPECT_EQ(ReadAll("John_Doe.Sales.Acme", names, 0, kNdsNamesOnly),
               (std::vector<std::vector<Attr>>{{{"Group Membership", {}}, {"Message Server", {}}}}));
     // Every attribute: the class chain first, the naming attribute, then what it has.
-    EXPECT_EQ(ReadAll("STAFF", nullptr, 1),
+    EXPECT_EQ(ReadAll("STAFF.Sales.Acme", nullptr, 1),
               (std::vector<std::vector<Attr>>{{{"Object Class", {"Group", "Top"}},
                                                {"CN", {"STAFF"}},
                                                {"Member", {"John Doe.Sales.Acme", "Mary Major.Sales.Acme"}}}}));
     // None of the attributes asked: the read fails.
     int32_t rc = 0;
     NdsBuffer* server = Names(kNdsRead, {"Message Server"});
-    EXPECT_TRUE(ReadAll("Nomad", server, 0, kNdsNamesAndValues, &rc).empty());
+    EXPECT_TRUE(ReadAll("Nomad.Sales.Acme", server, 0, kNdsNamesAndValues, &rc).empty());
     EXPECT_EQ(rc, kNdsNoSuchAttribute);
     EXPECT_TRUE(ReadAll("Nobody", server, 0, kNdsNamesAndValues, &rc).empty());
     EXPECT_EQ(rc, kNdsNoSuchEntry);
     NdsBuffer* wrong = Names(kNdsSearch, {"Message Server"});
-    EXPECT_TRUE(ReadAll("John_Doe", wrong, 0, kNdsNamesAndValues, &rc).empty());
+    EXPECT_TRUE(ReadAll("John_Doe.Sales.Acme", wrong, 0, kNdsNamesAndValues, &rc).empty());
     EXPECT_EQ(rc, kNdsBadVerb) << "a names buffer for a search";
     NdsBuffer* reply = Buffer(0);
     int32_t iteration = 12345;
@@ -168,7 +171,7 @@ TEST_F(NdsSearch, AReadOfManyValuesIteratesOverReplies) {
     }
     Start();
     NdsBuffer* names = Names(kNdsRead, {"Group Membership"});
-    auto replies = ReadAll("Mary_Major", names);
+    auto replies = ReadAll("Mary_Major.Sales.Acme", names);
     ASSERT_GT(replies.size(), 1u);
     std::vector<std::string> all;
     for (const auto& r : replies) {
@@ -181,14 +184,14 @@ TEST_F(NdsSearch, AReadOfManyValuesIteratesOverReplies) {
     EXPECT_EQ(all[42], "CN=Group Number 39.OU=Sales.O=Acme");
     // A reply made to end after one value.
     lan::nds::SplitNextReply(0, 1);
-    replies = ReadAll("Mary_Major", names);
+    replies = ReadAll("Mary_Major.Sales.Acme", names);
     ASSERT_GT(replies.size(), 1u);
     EXPECT_EQ(replies[0], (std::vector<Attr>{{"Group Membership", {"CN=STAFF.OU=Sales.O=Acme"}}}));
     EXPECT_EQ(replies[1][0].values[0], "CN=ADMIN.OU=Sales.O=Acme");
     // A buffer too small for a single value.
     NdsBuffer* tiny = Buffer(0, 20);
     int32_t iteration = kNdsIterationStart;
-    EXPECT_EQ(NWDSRead(ctx, "Mary_Major", 1, 0, names, &iteration, tiny), kNdsInsufficientBuffer);
+    EXPECT_EQ(NWDSRead(ctx, "Mary_Major.Sales.Acme", 1, 0, names, &iteration, tiny), kNdsInsufficientBuffer);
     NwDsReleaseBuffer(tiny);
     NwDsReleaseBuffer(names);
 }
@@ -361,8 +364,8 @@ TEST_F(NdsSearch, BuffersAndInjectedFailures) {
     EXPECT_EQ(none, nullptr);
     lan::FailCall("NWDSRead", -601, 2);
     int32_t rc = 0;
-    EXPECT_EQ(ReadAll("John_Doe", b).size(), 1u);
-    EXPECT_TRUE(ReadAll("John_Doe", b, 0, 1, &rc).empty());
+    EXPECT_EQ(ReadAll("John_Doe.Sales.Acme", b).size(), 1u);
+    EXPECT_TRUE(ReadAll("John_Doe.Sales.Acme", b, 0, 1, &rc).empty());
     EXPECT_EQ(rc, -601) << "the second call";
     lan::FailCall("NwDsOpenContext", kNdsContextCreation);
     EXPECT_EQ(int32_t(NwDsOpenContext()), kNdsContextCreation);
