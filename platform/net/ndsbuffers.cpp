@@ -201,7 +201,7 @@ int32_t Fill(const Context& ctx, const lan::DirectoryTree& tree, Iteration& it, 
         if (it.search && maxObjects > 0 && int(reply.objects.size()) >= maxObjects) break;
         const int index = it.objects[it.object];
         std::vector<Attribute> attrs = Asked(ctx, tree, it, index);
-        NdsBuffer::Object* o = &reply.objects.back();
+        NdsBuffer::Object* o = it.search ? nullptr : &reply.objects.back();
         if (it.search) {
             NdsBuffer::Object fresh;
             fresh.name = OutName(ctx, tree, index);
