@@ -1,7 +1,7 @@
 #pragma once
 // The NetWare back-ends: the operations both of them bind (files, drives,
 // volumes, the shell, servers, the station and logins) and the bindery's own
-// (objects, groups, the user, messages).
+// (objects, groups, the user, messages); the directory's are in nds.h.
 //
 // Each operation is an inner routine that answers 0 for success and non-zero
 // for failure, as the NetWare client does, wrapped by the slot function that
@@ -45,8 +45,11 @@ int16_t ShutdownNetwork();
 // Puts the common operations into their slots (0, 1, 5, 10, 12, 13, 14, 17,
 // 18, 21, 23, 24).
 void FillCommon(NetOps& ops);
+// Whether the directory can serve: the workstation is authenticated to it,
+// and the locale and the Unicode tables of its country and code page load.
+bool NdsAvailable();
 // The NetWare fill: needs IPX and a client that starts; the common operations,
-// then the bindery's.
+// then the directory's (NetType 5) when it can serve, else the bindery's.
 int16_t Fill(NetOps& ops);
 
 }  // namespace netware

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/testing/lan.h"
+#include "platform/testing/ndslan.h"
 #include "platform/testing/tempdir.h"
 
 extern char** environ;
@@ -87,6 +88,25 @@ TEST_F(Kuvnet, AMessageSentAtOneWorkstationShowsAtTheOther) {
     r = Run("ann.ini", {"send", "@9", "nobody there"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "kuvnet: not every recipient of '@9' took the message\n");
+}
+
+TEST_F(Kuvnet, ADirectoryMessageShowsAtTheRecipientsWorkstation) {
+    kuvtest::AddDirectory(lan);
+    lan.Write();
+    std::ofstream(dir + "/john.ini") << kuvtest::DirectoryProfile(lan, "00001B000003", kuvtest::kJohnDoe);
+    std::ofstream(dir + "/mary.ini") << kuvtest::DirectoryProfile(lan, "00001B000004", kuvtest::kMary);
+    Ran r = Run("mary.ini", {"messages"});  // Mary's workstation starts
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = Run("john.ini", {"send", "Mary_Major.Sales.Acme", "Backup starts at six"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = Run("john.ini", {"send", "STAFF.Sales.Acme,Nobody.Acme", "Lunch"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = Run("mary.ini", {"messages"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "JOHN_DOE: Backup starts at six\nJOHN_DOE: Lunch\n");
+    EXPECT_EQ(Run("john.ini", {"messages"}).out, "JOHN_DOE: Lunch\n") << "John is in STAFF too";
+    r = Run("john.ini", {"send", "Nomad.Sales.Acme", "x"});
+    EXPECT_EQ(r.code, 1) << "a user without a message server";
 }
 
 TEST_F(Kuvnet, CommandLineAndNetwork) {

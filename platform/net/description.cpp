@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "platform/net/lan.h"
+#include "platform/net/ndstree.h"
 #include "platform/workstation/workstation.h"
 
 namespace lan {
@@ -427,7 +428,7 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
     }
     try {
         if (!doc.is_object()) Refuse("", std::string("the description is an object, not ") + TypeName(doc));
-        OnlyKeys(doc, "", {"servers", "lanman"});
+        OnlyKeys(doc, "", {"servers", "lanman", "directory"});
         std::string base = DirectoryOf(path);
         if (auto it = doc.find("lanman"); it != doc.end()) {
             std::string fault;
@@ -441,6 +442,10 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
             FileServer fs = ReadServer(servers[i], base, "servers[" + std::to_string(i) + "]");
             if (out.FindServer(fs.name)) Refuse("server " + fs.name, "the server name is given twice");
             out.servers.push_back(std::move(fs));
+        }
+        if (auto it = doc.find("directory"); it != doc.end()) {
+            std::string fault;
+            if (!ReadDirectoryTree(*it, out, out.directory, fault)) Refuse("directory", fault);
         }
     } catch (const Fault& f) {
         out = Description{};

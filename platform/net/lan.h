@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -87,11 +88,14 @@ struct FileServer {
     const BinderyObject* Supervisor() const;
 };
 
+struct DirectoryTree;  // platform/net/ndstree.h
+
 struct Description {
     std::string path;      // the file it was read from
     std::string stateDir;  // where its state lives
     std::vector<FileServer> servers;
     LanManDomain lanman;  // its "lanman" key
+    std::shared_ptr<const DirectoryTree> directory;  // the "directory" key's tree; nullptr when none
 
     const FileServer* FindServer(const std::string& name) const;
 };

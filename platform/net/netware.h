@@ -57,6 +57,7 @@ constexpr uint8_t kNwNotSent = 0xFF;
 
 constexpr int kNwMessageQueue = 4;     // messages a connection holds until they are fetched
 constexpr size_t kNwNameSize = 48;
+constexpr size_t kNwConnectionNameSize = 256;  // NwConnectionInfo's name
 constexpr size_t kNwVolumeNameSize = 16;
 constexpr size_t kNwPathSize = 256;    // volume-form paths: at most 255 characters
 constexpr size_t kNwRootPathSize = 128;
@@ -129,8 +130,11 @@ uint16_t NWGetDefaultConnectionID(uint16_t* conn);
 uint16_t NWGetConnectionHandle(const char* server, uint16_t reserved, uint16_t* conn, uint16_t* scope);
 uint16_t NwConnectionNumber(uint16_t conn, uint16_t* number);
 // The object logged in at a connection number of conn's server: an empty name
-// and id 0 for a number not in use or not logged in. loginTime: year - 1900,
-// month, day, hour, minute, second, weekday.
+// and id 0 for a number not in use or not logged in. A directory user shows
+// as the bindery user it stands for there, else (id 0) as its short name in
+// the server's bindery context and its typed full name outside it, which may
+// pass 47 characters (name: kNwConnectionNameSize bytes). loginTime: year -
+// 1900, month, day, hour, minute, second, weekday.
 uint16_t NwConnectionInfo(uint16_t conn, uint16_t number, char* name, uint16_t* type, uint32_t* id,
                           uint8_t loginTime[7]);
 // Network number (4 bytes), node (6), socket (2) of the station at that number.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/dos/dos.h"
+#include "platform/net/ndsclient.h"
 #include "platform/net/nwclient.h"
 
 namespace lan::nw {
@@ -44,6 +45,7 @@ State FromJson(const json& doc) {
                 Connection conn;
                 conn.station = c->value("station", "");
                 conn.object = c->value("object", uint32_t(0));
+                conn.directory = c->value("directory", "");
                 conn.loginTime = c->value("login", int64_t(0));
                 if (auto m = c->find("messages"); m != c->end())
                     for (const json& text : *m) conn.messages.push_back(text.get<std::string>());
@@ -77,6 +79,7 @@ json ToJson(const State& s) {
             for (const auto& [h, path] : c.handles) handles[std::to_string(h)] = path;
             list[std::to_string(number)] = {{"station", c.station}, {"object", c.object}, {"login", c.loginTime},
                                             {"messages", c.messages},  {"handles", handles}};
+            if (!c.directory.empty()) list[std::to_string(number)]["directory"] = c.directory;
         }
         if (!list.empty()) servers[name] = list;
     }
@@ -106,15 +109,24 @@ std::string ProfileFault(const std::string& what) {
     return "workstation profile " + ws::ProfilePath() + ": " + what;
 }
 
+// The start-up connection as the profile says it: a station whose profile
+// says otherwise than at its last start starts anew.
+std::string BootText(const Client& c) {
+    std::string boot = c.section.server + "\n" + c.section.user + "\n" + std::to_string(c.section.connection);
+    if (const DirObject* du = lan::nds::AuthenticatedUser(c)) boot += "\n" + c.lan->directory->Typed(*du);
+    return boot;
+}
+
 // Drops every connection of the station, then gives it its start-up
 // connection: the default server, at the profile's connection number or the
-// lowest free one, with the user logged in.
+// lowest free one, with the user logged in (a bindery user, or the directory
+// user with the bindery user it stands for there).
 uint16_t Boot(State& s, const Client& c, const FileServer& fs, const BinderyObject* user, std::string& why) {
     for (auto& [server, conns] : s.servers)
         for (auto it = conns.begin(); it != conns.end();)
             it = it->second.station == c.station ? conns.erase(it) : std::next(it);
     Station st;
-    st.boot = c.section.server + "\n" + c.section.user + "\n" + std::to_string(c.section.connection);
+    st.boot = BootText(c);
     auto& conns = s.servers[Key(fs.name)];
     int number = c.section.connection;
     if (number) {
@@ -138,8 +150,13 @@ uint16_t Boot(State& s, const Client& c, const FileServer& fs, const BinderyObje
     }
     Connection conn;
     conn.station = c.station;
-    if (user) {
-        conn.object = user->id;
+    const DirObject* directoryUser = lan::nds::AuthenticatedUser(c);
+    if (directoryUser) {
+        conn.directory = c.lan->directory->Typed(*directoryUser);
+        user = c.lan->directory->BinderyUser(*directoryUser, fs);
+    }
+    if (user || directoryUser) {
+        conn.object = user ? user->id : 0;
         conn.loginTime = int64_t(dos::Now());
     }
     conns[number] = conn;
@@ -305,11 +322,15 @@ uint16_t NwClientStartup() {
             return kNwNoNetwork;
         }
     }
+    std::string why, stateError;
+    if (!lan::nds::ReadProfile(c, why)) {
+        Say(ProfileFault(why));
+        return kNwNoNetwork;
+    }
     ClientState& p = Process();
     p.client = c;
     p.started = true;
-    std::string why, stateError;
-    const std::string boot = c.section.server + "\n" + c.section.user + "\n" + std::to_string(c.section.connection);
+    const std::string boot = BootText(c);
     uint16_t code = 0;
     bool ok = lan::UpdateState(
         *lanDesc, "netware",

@@ -19,7 +19,8 @@ constexpr int kTempHandles = 255;
 // A connection of a server.
 struct Connection {
     std::string station;      // node address of the station, twelve hexadecimal digits
-    uint32_t object = 0;      // the object logged in, 0 when only attached
+    uint32_t object = 0;      // the bindery object logged in, 0 when none
+    std::string directory;    // the directory user logged in (its typed full name), "" when none
     int64_t loginTime = 0;
     std::vector<std::string> messages;       // waiting broadcasts, oldest first
     std::map<int, std::string> handles;      // temporary directory handles: number -> volume path
@@ -48,6 +49,8 @@ struct Client {
     const Description* lan = nullptr;
     ws::NetWareSection section;
     std::string station;  // node address, twelve upper-case hexadecimal digits
+    bool directory = false;   // the directory client is loaded
+    int directoryUser = -1;   // the directory user it is authenticated as (an index of the tree), -1: none
 };
 
 // The started client, or nullptr before a successful NwClientStartup.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/net/ndsclient.h"
 #include "platform/net/nwclient.h"
 
 using namespace lan::nw;
@@ -58,6 +59,7 @@ uint16_t NwConnectionInfo(uint16_t conn, uint16_t number, char* name, uint16_t* 
     if (uint16_t e = Resolve(*c, s, conn, t)) return e;
     if (number < 1 || number > t.server->maxConnections) return kNwInvalidParameter;
     const lan::BinderyObject* o = nullptr;
+    std::string shown;  // a directory user without a bindery object there: the name the directory gives
     int64_t when = 0;
     auto conns = s.servers.find(Key(t.server->name));
     if (conns != s.servers.end()) {
@@ -65,14 +67,17 @@ uint16_t NwConnectionInfo(uint16_t conn, uint16_t number, char* name, uint16_t* 
         if (it != conns->second.end() && it->second.object) {
             o = t.server->ObjectId(it->second.object);
             when = it->second.loginTime;
+        } else if (it != conns->second.end() && !it->second.directory.empty()) {
+            shown = lan::nds::ConnectionName(*c, *t.server, it->second.directory);
+            when = it->second.loginTime;
         }
     }
-    Put(name, kNwNameSize, o ? o->name : "");
-    if (type) *type = o ? Swap(o->type) : 0;
+    Put(name, kNwConnectionNameSize, o ? o->name : shown);
+    if (type) *type = o || !shown.empty() ? (o ? Swap(o->type) : kNwUser) : 0;
     if (id) *id = o ? o->id : 0;
     if (loginTime) {
         std::memset(loginTime, 0, 7);
-        if (o) {
+        if (o || !shown.empty()) {
             std::tm tm = dos::LocalTime(std::time_t(when));
             const int parts[7] = {tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
             for (int i = 0; i < 7; ++i) loginTime[i] = uint8_t(parts[i]);
@@ -194,6 +199,7 @@ uint16_t NwLoginServer(uint16_t conn, const char* name, uint16_t type, const cha
         if (!o || !PasswordMatches(*o, password)) return kNwFailure;
         Connection& target = s.servers[Key(t.server->name)][t.number];
         target.object = o->id;
+        target.directory.clear();
         target.loginTime = int64_t(dos::Now());
         return 0;
     });
@@ -207,6 +213,7 @@ uint16_t NwLogoutServer(uint16_t conn) {
         if (uint16_t e = Resolve(*c, s, conn, t)) return e;
         Connection& target = s.servers[Key(t.server->name)][t.number];
         target.object = 0;
+        target.directory.clear();
         target.loginTime = 0;
         return 0;
     });
