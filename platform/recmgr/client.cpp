@@ -93,8 +93,13 @@ bool SendAll(int fd, iovec* iov, int count) {
 
 // A caller waits for its answer with a short spin before it sleeps: the server, on
 // another CPU, answers most requests well within it, and waking a sleeper there costs
-// more than the request itself. With one CPU the spin would only hold the server off.
+// more than the request itself. With one CPU the spin would only hold the server off;
+// and when every CPU is busy (a yield gives the CPU away for long) the spinner would
+// only lose its turn, so the next calls sleep at once for a while.
 constexpr int64_t kSpinNs = 100 * 1000;
+constexpr int64_t kBusyYieldNs = 20 * 1000;
+constexpr unsigned kCallsWithoutSpin = 64;
+unsigned g_noSpin = 0;  // calls left that sleep at once
 
 int64_t NowNs() {
     timespec ts;
@@ -123,8 +128,14 @@ bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, bo
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && spin && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (++turn % 4 == 0) ::sched_yield();  // the server may be waiting for this CPU
-            spin = NowNs() < until;
+            int64_t now = NowNs();
+            if (++turn % 4 == 0) {
+                ::sched_yield();  // the server may be waiting for this CPU
+                const int64_t back = NowNs();
+                if (back - now > kBusyYieldNs) g_noSpin = kCallsWithoutSpin;
+                now = back;
+            }
+            spin = g_noSpin == 0 && now < until;
             continue;
         }
         return false;
@@ -163,7 +174,9 @@ int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t*
 
     // The whole reply normally comes in one read.
     size_t have = 0;
-    if (!ReadAtLeast(l.fd, l.buffer, sizeof l.buffer, have, sizeof(ReplyHeader), SpinPays())) {
+    const bool spin = SpinPays() && g_noSpin == 0;
+    if (g_noSpin > 0) --g_noSpin;
+    if (!ReadAtLeast(l.fd, l.buffer, sizeof l.buffer, have, sizeof(ReplyHeader), spin)) {
         Close(l);
         return kNotLoaded;
     }

@@ -28,7 +28,11 @@ constexpr size_t kMaxConnections = 4096;
 constexpr int kIdleMs = 20;  // quiet for this long: time to checkpoint
 // After a burst of work the loop looks for the next request for this long before it
 // sleeps: a caller's next call mostly comes sooner, and waking across CPUs is dear.
+// When every CPU is busy (a yield gives the CPU away for long) spinning only loses
+// turns: the loop then sleeps at once for the next bursts.
 constexpr int64_t kSpinNs = 100 * 1000;
+constexpr int64_t kBusyYieldNs = 20 * 1000;
+constexpr unsigned kBurstsWithoutSpin = 64;
 
 int64_t NowNs() {
     timespec ts;
@@ -81,7 +85,8 @@ public:
         while (!done_) {
             int n = 0;
             bool servedLast = false;
-            if (spin && busy) {
+            if (noSpin_ > 0 && busy) --noSpin_;
+            if (spin && busy && noSpin_ == 0) {
                 // The caller just answered most likely sends next: its socket is read
                 // directly, the others (and new connections, signals) every few turns.
                 // Yielding lets a caller that shares this CPU run.
@@ -89,7 +94,12 @@ public:
                 for (unsigned turn = 1;; ++turn) {
                     if (turn % 8 != 0 && (servedLast = ServeLast())) break;
                     if ((n = ::epoll_wait(ep_, events, 64, 0)) != 0 || NowNs() >= until) break;
+                    const int64_t before = NowNs();
                     ::sched_yield();
+                    if (NowNs() - before > kBusyYieldNs) {
+                        noSpin_ = kBurstsWithoutSpin;
+                        break;
+                    }
                 }
             }
             if (servedLast) {
@@ -403,6 +413,7 @@ private:
     bool stopAsked_ = false;
     uint64_t nextTag_ = 2;
     uint64_t lastServed_ = 0;
+    unsigned noSpin_ = 0;  // bursts left after which the loop sleeps at once
     uint64_t lastEpoch_ = 0;
     std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;

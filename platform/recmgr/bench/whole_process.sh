@@ -12,9 +12,9 @@
 #                   sqlite3 inserting as many rows of the same size, one transaction
 #                   each, with the record manager's settings (WAL, synchronous=NORMAL,
 #                   exclusive locking, 2048-byte pages)
-#   keldan -e       closing an event when 100,000 closed events share its key (the
-#                   first call after the closed events were added, and the later ones),
-#                   and when file 21 is empty
+#   keldan -e       closing an event when file 21 is empty, then when 100,000 closed
+#                   events added since share its key (the first call after they were
+#                   added, and the later ones)
 #   server memory   resident size after reading every record of 30 files of 10 MB
 #   server exit     after kuvdb stop and after SIGTERM, idle: until the process has
 #                   ended (and, apart, until its parent has reaped it)
@@ -135,8 +135,10 @@ keldan_round() {
   start_server
   "$B/kuvdb" create "$ds/E.DSD" 21 >/dev/null
   note keldan-none "$1" "$(keldan_ms "$ds/E.DSD")"
-  "$B/kuvdb" create "$ds/E.DSD" 21 --replace >/dev/null
+  # The file grows after that first search, as a file of events does; then the
+  # server has an idle moment to copy its log back.
   "$B/kuvdb" insert "$ds/E.DSD" 21 <"$work/closed.jsonl" >/dev/null
+  sleep 2
   note keldan-first "$1" "$(keldan_ms "$ds/E.DSD")"
   local later=()
   for _ in 1 2 3; do later+=("$(keldan_ms "$ds/E.DSD")"); done
@@ -221,3 +223,6 @@ row exit-stop "server ended after kuvdb stop" ms "< 100 ms"
 row exit-term "server ended after SIGTERM" ms "< 100 ms"
 row reaped-stop "... and reaped by its parent (stop)" ms ""
 row reaped-term "... and reaped by its parent (SIGTERM)" ms ""
+echo
+echo "each round: measure build value"
+cat "$work/results"
