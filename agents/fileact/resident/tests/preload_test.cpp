@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -422,6 +423,91 @@ TEST_F(Preload, ARuntimeDirectoryOrStateFileNotTheUsersOwnIsNotUsed) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     ASSERT_EQ(Shell(": > closed.txt").exitCode, 0);
     EXPECT_EQ(Named(Records(), kCaptureOpen, "closed.txt").size(), 1u);
+}
+
+// Every field of every record of a fixed run of calls, but the times (which
+// are only checked to be set, and the close time to be set exactly when the
+// record was closed).
+TEST_F(Preload, AFixedRunOfCallsLeavesExactlyItsRecords) {
+    Install();
+    const std::string probe = std::string(KUV_BIN_DIR) + "/recordprobe";
+    RunResult r = box.Run({"/usr/bin/env", "LD_PRELOAD=" + library, probe, work});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    uint32_t dirOpened = 0, dirClosed = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "ok %u %u", &dirOpened, &dirClosed), 2) << r.out;
+
+    struct Want {
+        unsigned type, attributes;
+        uint32_t sizeAtOpen, sizeAtClose;
+        unsigned flags;
+        std::vector<std::string> strings;
+    };
+    const std::vector<std::string> none{"", "", "", ""};
+    auto file = [](const char* name) { return std::vector<std::string>{name, "", "", ""}; };
+    const std::vector<Want> want = {
+        {kCaptureOpen, 0x20, 0, 7, 0x16, file("a.txt")},        // created, written, committed
+        {kCaptureDuplicate, 0, 0, 7, 0x16, none},               // its duplicate, written, closed
+        {kCaptureOpen, 0x20, 7, 7, 0x15, file("a.txt")},        // read, pread, readv
+        {kCaptureOpen, 0x20, 0, 6, 0x16, file("b.txt")},        // fopen "w", fwrite: flushed by the fclose
+        {kCaptureOpen, 0x20, 6, 6, 0x15, file("b.txt")},        // fopen "r", fread
+        {kCaptureOpen, 0x10, dirOpened, dirClosed, 0x14, file(".")},
+        {kCaptureOpen, 0x20, 7, 7, 0x17, file("a.txt")},        // openat: read, pwrite, sendfile from
+        {kCaptureOpen, 0x20, 0, 7, 0x16, file("c.txt")},        // O_EXCL, sendfile to
+        {kCaptureDuplicate, 0, 0, 0, 0x14, none},               // standard output saved
+        {kCaptureDuplicate, 0, 0, 7, 0x14, none},               // c.txt onto standard output, replaced
+        {kCaptureDuplicate, 0, 0, 0, 0, none},                  // standard output back, never closed
+        {kCaptureRename, 0, 0, 0, 0, {"b.txt", "d.txt", "", "", ""}},
+        {kCaptureDelete, 0x21, 0, 0, 0, file("d.txt")},         // read-only
+        {kCaptureOpen, 0x20, 0, 6, 0x16, file("e.txt")},        // creat, writev
+        {kCaptureDelete, 0x20, 0, 0, 0, file("e.txt")},         // remove() of a file
+        {kCaptureProgramStart, 0, 0, 0, 0, {"/bin/true", " one two", "", "", ""}},
+        {kCaptureProgramStart, 0, 0, 0, 0, {"./no-such-program", "", "", "", ""}},
+    };
+
+    std::vector<Want> got;
+    int fd = ::open(capture.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    CaptureReader reader{fd};
+    ASSERT_TRUE(reader.SkipHeader());
+    uint8_t b[kMaxCaptureRecord];
+    size_t size = 0;
+    while (reader.Next(b, size) == CaptureRead::kRecord) {
+        CaptureFixed f;
+        std::memcpy(&f, b, sizeof f);
+        const std::string at = "record " + std::to_string(got.size());
+        CaptureStringView v;
+        const int wanted = f.type == kCaptureProgramStart || f.type == kCaptureRename ? 5 : 4;
+        ASSERT_TRUE(ParseCaptureStrings(b, size, wanted, v)) << at;
+        Want w{f.type, f.dosAttributes, f.sizeAtOpen, f.sizeAtClose, f.accessFlags, {}};
+        size_t end = kCaptureFixedSize;
+        for (int k = 0; k < v.count; ++k) {
+            w.strings.emplace_back(v.text[k]);
+            end += 1 + v.text[k].size();
+        }
+        got.push_back(w);
+        EXPECT_EQ(end, size) << at << ": nothing after the strings";
+        // Zero where nothing is known: node, connection, NetWare attributes, reserved words.
+        const uint8_t zero[7] = {};
+        EXPECT_EQ(std::memcmp(f.node, zero, sizeof f.node), 0) << at;
+        EXPECT_EQ(f.connection | f.netwareAttributes | f.reserved12 | f.reserved37, 0) << at;
+        EXPECT_GE(f.operationTime.year, 2000) << at;
+        EXPECT_GE(f.operationTime.month, 1) << at;
+        const bool closed = (f.accessFlags & kAccessClosed) != 0;
+        EXPECT_EQ(f.closeTime.year != 0, closed) << at;
+        if (!closed) {
+            EXPECT_EQ(std::memcmp(&f.closeTime, zero, sizeof f.closeTime), 0) << at;
+        }
+    }
+    ::close(fd);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(got[k].type, want[k].type) << "record " << k;
+        EXPECT_EQ(got[k].attributes, want[k].attributes) << "record " << k;
+        EXPECT_EQ(got[k].sizeAtOpen, want[k].sizeAtOpen) << "record " << k;
+        EXPECT_EQ(got[k].sizeAtClose, want[k].sizeAtClose) << "record " << k;
+        EXPECT_EQ(got[k].flags, want[k].flags) << "record " << k;
+        EXPECT_EQ(got[k].strings, want[k].strings) << "record " << k;
+    }
 }
 
 // fcntl's own commands pass through unchanged whatever the capture state:
