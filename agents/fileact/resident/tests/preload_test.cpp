@@ -319,8 +319,9 @@ TEST_F(Preload, ProgramsStartedWithVforkLeaveTheParentCapturing) {
     EXPECT_EQ(Named(all, kCaptureRename, "b").size(), 1u);
     EXPECT_EQ(Named(all, kCaptureDelete, "c").size(), 1u);
 
-    // A program that vforks itself, a failed start among the others; its own
-    // open after them is still recorded.
+    // A program that vforks itself: a child that creates a file and ends
+    // without a start, then starts, a failed one among them. Its own creates
+    // after them are still recorded, and hold only what it wrote.
     ::truncate(capture.c_str(), kCaptureHeaderSize);
     const std::string probe = std::string(KUV_BIN_DIR) + "/vforkprobe";
     r = Shell("exec " + probe + " /bin/true made.txt");
@@ -332,8 +333,10 @@ TEST_F(Preload, ProgramsStartedWithVforkLeaveTheParentCapturing) {
         if (s.type == kCaptureProgramStart) starts.push_back(s.strings[0] + s.strings[1]);
     EXPECT_EQ(starts, (std::vector<std::string>{probe + " /bin/true made.txt", "/bin/true first",
                                                  "/nonexistent/program never", "/bin/true second"}));
-    ASSERT_EQ(Named(all, kCaptureOpen, "made.txt").size(), 1u);
-    EXPECT_EQ(Named(all, kCaptureOpen, "made.txt")[0].flags, 0x14u);
+    ASSERT_EQ(Named(all, kCaptureOpen, "made.txt.child").size(), 1u);
+    EXPECT_EQ(Named(all, kCaptureOpen, "made.txt.child")[0].flags, 0x14u);
+    ASSERT_EQ(Named(all, kCaptureOpen, "made.txt").size(), 2u);
+    for (const Seen& s : Named(all, kCaptureOpen, "made.txt")) EXPECT_EQ(s.flags, 0x16u);
 }
 
 TEST_F(Preload, WithoutAResidentCopyNothingIsWritten) {
@@ -507,6 +510,27 @@ TEST_F(Preload, AFixedRunOfCallsLeavesExactlyItsRecords) {
         EXPECT_EQ(got[k].sizeAtClose, want[k].sizeAtClose) << "record " << k;
         EXPECT_EQ(got[k].flags, want[k].flags) << "record " << k;
         EXPECT_EQ(got[k].strings, want[k].strings) << "record " << k;
+    }
+}
+
+// A program that closes or replaces descriptors it never opened (the
+// library's among them) and takes their numbers for its own files: the
+// library's records never land in them, and capture goes on.
+TEST_F(Preload, DescriptorsClosedUnderTheLibraryAreNeverWrittenTo) {
+    Install();
+    const std::string probe = std::string(KUV_BIN_DIR) + "/closeprobe";
+    RunResult r = box.Run({"/usr/bin/env", "LD_PRELOAD=" + library, probe, work});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+    std::vector<Seen> all = Records();
+    for (const char* way : {"close", "close_range", "closefrom", "dup2", "dup3"}) {
+        std::vector<std::string> names = {std::string("before-") + way + ".txt"};
+        for (int k = 0; k < 4; ++k) names.push_back(std::string("after-") + way + "-" + std::to_string(k) + ".txt");
+        for (const std::string& name : names) {
+            ASSERT_EQ(Named(all, kCaptureOpen, name).size(), 1u) << name;
+            EXPECT_EQ(Named(all, kCaptureOpen, name)[0].flags, 0x16u) << name;
+            EXPECT_EQ(Named(all, kCaptureOpen, name)[0].sizeAtClose, name[0] == 'b' ? 1u : 5u) << name;
+        }
     }
 }
 
