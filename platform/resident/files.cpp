@@ -74,17 +74,22 @@ long Pwrite(int fd, const void* buffer, size_t size, int64_t offset) {
     return r;
 }
 bool FactsOf(int dir, const char* name, bool noFollow, Facts& out) {
+    // Set once statx is known not to be there (a kernel before it, or a
+    // system call filter that refuses it).
+    static bool noStatx = false;
     const int flags = (name[0] ? 0 : AT_EMPTY_PATH) | (noFollow ? AT_SYMLINK_NOFOLLOW : 0);
-    struct statx sx{};
-    if (::syscall(SYS_statx, dir, name, flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) == 0) {
-        out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        out.inode = sx.stx_ino;
-        out.size = static_cast<int64_t>(sx.stx_size);
-        out.mode = sx.stx_mode;
-        return true;
+    if (!__atomic_load_n(&noStatx, __ATOMIC_RELAXED)) {
+        struct statx sx{};
+        if (::syscall(SYS_statx, dir, name, flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) == 0) {
+            out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+            out.inode = sx.stx_ino;
+            out.size = static_cast<int64_t>(sx.stx_size);
+            out.mode = sx.stx_mode;
+            return true;
+        }
+        if (errno != ENOSYS && errno != EPERM) return false;
+        __atomic_store_n(&noStatx, true, __ATOMIC_RELAXED);
     }
-    if (errno != ENOSYS) return false;
-    // A kernel before statx.
     struct stat st{};
     if (::syscall(SYS_newfstatat, dir, name, &st, flags) != 0) return false;
     out.device = st.st_dev;
