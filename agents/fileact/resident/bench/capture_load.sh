@@ -13,12 +13,12 @@
 # Each round runs every workload once in each kind, the kinds alternating and
 # the first of them moving on by one every round, so that a change in the
 # machine's load, or whatever the run before leaves behind, falls on all of
-# them alike. Each figure is the median over the rounds, in CPU seconds (user
+# them alike. Each time is the median over the rounds, in CPU seconds (user
 # and system) of the commands and their children, for one run of the workload
-# (the whole of the TIMES runs for archive and copy); the ratios are to plain.
-# The capture file is cut
-# back to its header before each run with capture on, so it never reaches the
-# size limit; the bytes one run appends are shown.
+# (the whole of the TIMES runs for archive and copy); each ratio to plain is
+# the median of the rounds' own ratios. The capture file is cut back to its
+# header before each run with capture on, so it never reaches the size limit;
+# the bytes one run appends are shown.
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
 cycles=${2:-10000}
@@ -52,14 +52,22 @@ builtins=(/bin/sh -c "cd '$work/files' && i=0; while [ \$i -lt $loops ]; do echo
 workloads=(cycle archive copy builtins)
 kinds=(plain loaded off on)
 
-# CPU seconds of N runs of a command and its children, to the millisecond;
-# @N@ in an argument stands for the number of the run (0 to N-1).
+# CPU seconds of N runs of a command and its children, to the millisecond,
+# with the library PRELOAD in its environment when not empty (set by the shell
+# itself, so that no program more is run for it); @N@ in an argument stands for
+# the number of the run (0 to N-1).
 cpu() {
-    local n=$1 TIMEFORMAT='%3U %3S' out
-    shift
+    local n=$1 preload=$2 TIMEFORMAT='%3U %3S' out
+    shift 2
     rm -rf "$work/copy" "$work/tree.tar"
     mkdir "$work/copy"
-    out=$( { time for ((i = 0; i < n; i++)); do "${@//@N@/$i}" >/dev/null 2>&1; done; } 2>&1 )
+    # What the runs before left to write out is not waiting on this one.
+    sync
+    if [ -n "$preload" ]; then
+        out=$( { time for ((i = 0; i < n; i++)); do LD_PRELOAD=$preload "${@//@N@/$i}" >/dev/null 2>&1; done; } 2>&1 )
+    else
+        out=$( { time for ((i = 0; i < n; i++)); do "${@//@N@/$i}" >/dev/null 2>&1; done; } 2>&1 )
+    fi
     awk '{ printf "%.3f\n", $1 + $2 }' <<<"$out"
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -90,9 +98,9 @@ for ((r = 0; r < rounds; r++)); do
             [ "$k" = on ] && truncate -s 29 "$capture"
             cmd="$w[@]"
             if [ "$k" = plain ]; then
-                t[$w.$k]+=" $(cpu "$n" "${!cmd}")"
+                t[$w.$k]+=" $(cpu "$n" "" "${!cmd}")"
             else
-                t[$w.$k]+=" $(cpu "$n" env LD_PRELOAD="$lib" "${!cmd}")"
+                t[$w.$k]+=" $(cpu "$n" "$lib" "${!cmd}")"
             fi
             [ "$k" = on ] && bytes[$w]=$(( ($(stat -c %s "$capture") - 29) / n ))
         done
@@ -100,6 +108,12 @@ for ((r = 0; r < rounds; r++)); do
 done
 kind plain
 
+# The ratios are the medians of each round's own ratio: the kinds of a round
+# ran side by side, under the same load.
+ratios() {  # ratios KIND WORKLOAD: KIND's time over plain's, round by round
+    paste -d' ' <(tr ' ' '\n' <<<"${t[$2.$1]}" | sed '/^$/d') <(tr ' ' '\n' <<<"${t[$2.plain]}" | sed '/^$/d') |
+        awk '{ printf "%s ", ($2 > 0 ? $1 / $2 : 0) }'
+}
 printf '%-9s %8s %8s %8s %8s   %8s %8s %12s\n' workload plain loaded off on on/plain off/plain "bytes/run"
 for w in "${workloads[@]}"; do
     declare -A m=()
@@ -107,6 +121,7 @@ for w in "${workloads[@]}"; do
         # shellcheck disable=SC2086
         m[$k]=$(median ${t[$w.$k]})
     done
+    # shellcheck disable=SC2046
     printf '%-9s %8.3f %8.3f %8.3f %8.3f   %8.2f %8.2f %12s\n' "$w" "${m[plain]}" "${m[loaded]}" "${m[off]}" "${m[on]}" \
-        "$(echo "${m[on]} / ${m[plain]}" | bc -l)" "$(echo "${m[off]} / ${m[plain]}" | bc -l)" "${bytes[$w]}"
+        "$(median $(ratios on "$w"))" "$(median $(ratios off "$w"))" "${bytes[$w]}"
 done
