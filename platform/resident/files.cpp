@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,9 +36,9 @@ uint8_t DosAttributesOf(mode_t mode) {
     return 0x20 | ((mode & 0222) ? 0 : 0x01);
 }
 
-void Fill(const struct stat& st, FileStatus& out) {
-    out.size = st.st_size;
-    out.dosAttributes = DosAttributesOf(st.st_mode);
+void Fill(const raw::Facts& facts, FileStatus& out) {
+    out.size = facts.size;
+    out.dosAttributes = DosAttributesOf(facts.mode);
 }
 
 }  // namespace
@@ -72,6 +73,31 @@ long Pwrite(int fd, const void* buffer, size_t size, int64_t offset) {
     } while (r < 0 && errno == EINTR);
     return r;
 }
+bool FactsOf(int dir, const char* name, bool noFollow, Facts& out) {
+    // Set once statx is known not to be there (a kernel before it, or a
+    // system call filter that refuses it).
+    static bool noStatx = false;
+    const int flags = (name[0] ? 0 : AT_EMPTY_PATH) | (noFollow ? AT_SYMLINK_NOFOLLOW : 0);
+    if (!__atomic_load_n(&noStatx, __ATOMIC_RELAXED)) {
+        struct statx sx{};
+        if (::syscall(SYS_statx, dir, name, flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) == 0) {
+            out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+            out.inode = sx.stx_ino;
+            out.size = static_cast<int64_t>(sx.stx_size);
+            out.mode = sx.stx_mode;
+            return true;
+        }
+        if (errno != ENOSYS && errno != EPERM) return false;
+        __atomic_store_n(&noStatx, true, __ATOMIC_RELAXED);
+    }
+    struct stat st{};
+    if (::syscall(SYS_newfstatat, dir, name, &st, flags) != 0) return false;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = st.st_size;
+    out.mode = st.st_mode;
+    return true;
+}
 int Unlink(const char* path) { return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0)); }
 long Getcwd(char* out, size_t size) { return ::syscall(SYS_getcwd, out, size); }
 }  // namespace raw
@@ -105,16 +131,17 @@ void UnlockRegion(int fd, int64_t start, int64_t length) {
 }
 
 bool StatusOf(int fd, FileStatus& out) {
-    struct stat st{};
-    if (::syscall(SYS_fstat, fd, &st) != 0) return false;
-    Fill(st, out);
+    raw::Facts facts;
+    if (fd < 0 || !raw::FactsOf(fd, facts)) return false;
+    Fill(facts, out);
     return true;
 }
 
 bool StatusOf(int dir, const char* name, FileStatus& out) {
-    struct stat st{};
-    if (::syscall(SYS_newfstatat, dir, name, &st, 0) != 0) return false;
-    Fill(st, out);
+    raw::Facts facts;
+    // An empty name is no file here (it would stand for dir itself).
+    if (!name || !name[0] || !raw::FactsOf(dir, name, false, facts)) return false;
+    Fill(facts, out);
     return true;
 }
 
@@ -168,6 +195,14 @@ long WriteOnce(int fd, const void* buffer, size_t size) {
     ssize_t n;
     do {
         n = ::write(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+long PreadOnce(int fd, void* buffer, size_t size, int64_t offset) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, buffer, size, offset);
     } while (n < 0 && errno == EINTR);
     return n;
 }

@@ -180,12 +180,17 @@ void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle) {
     if (fileSize / 1024 >= StateSizeLimit(c.state)) {
         SetStateEnabled(c.state, 0);
     } else {
-        uint32_t offset = 0;
-        if (!AppendCaptureRecord(fd, record, size, offset)) {
+        // Only a record the handle table points at needs its offset.
+        const bool entered = (type == kCaptureOpen || type == kCaptureDuplicate) && handle >= 0 &&
+                             handle < kHandleTableSize;
+        int64_t offset = 0;
+        // Offsets in the handle table are 32-bit: the file ends before 4 GiB.
+        if (fileSize + int64_t(size) > int64_t(UINT32_MAX) ||
+            !resident::AppendToRecordFile(c.files, fd, record, size, entered ? &offset : nullptr) ||
+            offset + int64_t(size) > int64_t(UINT32_MAX)) {
             Int24Quiet(c);
-        } else if ((type == kCaptureOpen || type == kCaptureDuplicate) && handle >= 0 &&
-                   handle < kHandleTableSize) {
-            c.handles[handle].offset = offset;
+        } else if (entered) {
+            c.handles[handle].offset = uint32_t(offset);
             __atomic_store_n(&c.handles[handle].flags, uint16_t(kAccessOpened), __ATOMIC_RELAXED);
         }
     }
@@ -200,7 +205,8 @@ void CompleteRecord(ResidentCopy& c, HandleEntry entry, uint32_t sizeAtClose) {
     long long fileSize = 0;
     int fd = CaptureFile(c, true, fileSize);
     if (fd < 0) return;
-    CompleteCaptureRecord(fd, entry.offset, sizeAtClose, closed, uint16_t(kAccessClosed | entry.flags));
+    // The completion descriptor is the record file's own, never in append mode.
+    CompleteCaptureRecord(fd, entry.offset, sizeAtClose, closed, uint16_t(kAccessClosed | entry.flags), true);
     ReleaseCaptureFile(c, fd);
 }
 
@@ -328,7 +334,7 @@ void Int21Hook(ResidentCopy& c, Int21Call& call, Int21Handler previous, void* co
     }
     // The handle a duplicate replaces is closed by it: its record is completed.
     const bool replaces = k == Kind::kDuplicate && call.closes >= 0 && call.closes != call.bx;
-    if (replaces) {
+    if (replaces && HandleTracked(c, call.closes)) {
         resident::FileStatus st;
         if (resident::StatusOf(call.closes, st)) sizeAtClose = Size32(st.size);
         taken = TakeEntry(c, call.closes);

@@ -46,7 +46,7 @@ struct ResidentCopy {
     StateMasks masks;
     std::time_t (*clock)() = nullptr;  // tests: a set clock
     resident::RecordFile files;      // the capture file, kept open between records
-    int recheckMs = 1000;            // how often the capture file's name is looked at
+    int recheckMs = 1000;            // how often the capture file's name and descriptors are looked at
 };
 
 void Int21Hook(ResidentCopy& copy, Int21Call& call, Int21Handler previous, void* context);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -318,8 +319,9 @@ TEST_F(Preload, ProgramsStartedWithVforkLeaveTheParentCapturing) {
     EXPECT_EQ(Named(all, kCaptureRename, "b").size(), 1u);
     EXPECT_EQ(Named(all, kCaptureDelete, "c").size(), 1u);
 
-    // A program that vforks itself, a failed start among the others; its own
-    // open after them is still recorded.
+    // A program that vforks itself: a child that creates a file and ends
+    // without a start, then starts, a failed one among them. Its own creates
+    // after them are still recorded, and hold only what it wrote.
     ::truncate(capture.c_str(), kCaptureHeaderSize);
     const std::string probe = std::string(KUV_BIN_DIR) + "/vforkprobe";
     r = Shell("exec " + probe + " /bin/true made.txt");
@@ -331,8 +333,10 @@ TEST_F(Preload, ProgramsStartedWithVforkLeaveTheParentCapturing) {
         if (s.type == kCaptureProgramStart) starts.push_back(s.strings[0] + s.strings[1]);
     EXPECT_EQ(starts, (std::vector<std::string>{probe + " /bin/true made.txt", "/bin/true first",
                                                  "/nonexistent/program never", "/bin/true second"}));
-    ASSERT_EQ(Named(all, kCaptureOpen, "made.txt").size(), 1u);
-    EXPECT_EQ(Named(all, kCaptureOpen, "made.txt")[0].flags, 0x14u);
+    ASSERT_EQ(Named(all, kCaptureOpen, "made.txt.child").size(), 1u);
+    EXPECT_EQ(Named(all, kCaptureOpen, "made.txt.child")[0].flags, 0x14u);
+    ASSERT_EQ(Named(all, kCaptureOpen, "made.txt").size(), 2u);
+    for (const Seen& s : Named(all, kCaptureOpen, "made.txt")) EXPECT_EQ(s.flags, 0x16u);
 }
 
 TEST_F(Preload, WithoutAResidentCopyNothingIsWritten) {
@@ -422,6 +426,112 @@ TEST_F(Preload, ARuntimeDirectoryOrStateFileNotTheUsersOwnIsNotUsed) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     ASSERT_EQ(Shell(": > closed.txt").exitCode, 0);
     EXPECT_EQ(Named(Records(), kCaptureOpen, "closed.txt").size(), 1u);
+}
+
+// Every field of every record of a fixed run of calls, but the times (which
+// are only checked to be set, and the close time to be set exactly when the
+// record was closed).
+TEST_F(Preload, AFixedRunOfCallsLeavesExactlyItsRecords) {
+    Install();
+    const std::string probe = std::string(KUV_BIN_DIR) + "/recordprobe";
+    RunResult r = box.Run({"/usr/bin/env", "LD_PRELOAD=" + library, probe, work});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    uint32_t dirOpened = 0, dirClosed = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "ok %u %u", &dirOpened, &dirClosed), 2) << r.out;
+
+    struct Want {
+        unsigned type, attributes;
+        uint32_t sizeAtOpen, sizeAtClose;
+        unsigned flags;
+        std::vector<std::string> strings;
+    };
+    const std::vector<std::string> none{"", "", "", ""};
+    auto file = [](const char* name) { return std::vector<std::string>{name, "", "", ""}; };
+    const std::vector<Want> want = {
+        {kCaptureOpen, 0x20, 0, 7, 0x16, file("a.txt")},        // created, written, committed
+        {kCaptureDuplicate, 0, 0, 7, 0x16, none},               // its duplicate, written, closed
+        {kCaptureOpen, 0x20, 7, 7, 0x15, file("a.txt")},        // read, pread, readv
+        {kCaptureOpen, 0x20, 0, 6, 0x16, file("b.txt")},        // fopen "w", fwrite: flushed by the fclose
+        {kCaptureOpen, 0x20, 6, 6, 0x15, file("b.txt")},        // fopen "r", fread
+        {kCaptureOpen, 0x10, dirOpened, dirClosed, 0x14, file(".")},
+        {kCaptureOpen, 0x20, 7, 7, 0x17, file("a.txt")},        // openat: read, pwrite, sendfile from
+        {kCaptureOpen, 0x20, 0, 7, 0x16, file("c.txt")},        // O_EXCL, sendfile to
+        {kCaptureDuplicate, 0, 0, 0, 0x14, none},               // standard output saved
+        {kCaptureDuplicate, 0, 0, 7, 0x14, none},               // c.txt onto standard output, replaced
+        {kCaptureDuplicate, 0, 0, 0, 0, none},                  // standard output back, never closed
+        {kCaptureRename, 0, 0, 0, 0, {"b.txt", "d.txt", "", "", ""}},
+        {kCaptureDelete, 0x21, 0, 0, 0, file("d.txt")},         // read-only
+        {kCaptureOpen, 0x20, 0, 6, 0x16, file("e.txt")},        // creat, writev
+        {kCaptureDelete, 0x20, 0, 0, 0, file("e.txt")},         // remove() of a file
+        {kCaptureProgramStart, 0, 0, 0, 0, {"/bin/true", " one two", "", "", ""}},
+        {kCaptureProgramStart, 0, 0, 0, 0, {"./no-such-program", "", "", "", ""}},
+    };
+
+    std::vector<Want> got;
+    int fd = ::open(capture.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    CaptureReader reader{fd};
+    ASSERT_TRUE(reader.SkipHeader());
+    uint8_t b[kMaxCaptureRecord];
+    size_t size = 0;
+    while (reader.Next(b, size) == CaptureRead::kRecord) {
+        CaptureFixed f;
+        std::memcpy(&f, b, sizeof f);
+        const std::string at = "record " + std::to_string(got.size());
+        CaptureStringView v;
+        const int wanted = f.type == kCaptureProgramStart || f.type == kCaptureRename ? 5 : 4;
+        ASSERT_TRUE(ParseCaptureStrings(b, size, wanted, v)) << at;
+        Want w{f.type, f.dosAttributes, f.sizeAtOpen, f.sizeAtClose, f.accessFlags, {}};
+        size_t end = kCaptureFixedSize;
+        for (int k = 0; k < v.count; ++k) {
+            w.strings.emplace_back(v.text[k]);
+            end += 1 + v.text[k].size();
+        }
+        got.push_back(w);
+        EXPECT_EQ(end, size) << at << ": nothing after the strings";
+        // Zero where nothing is known: node, connection, NetWare attributes, reserved words.
+        const uint8_t zero[7] = {};
+        EXPECT_EQ(std::memcmp(f.node, zero, sizeof f.node), 0) << at;
+        EXPECT_EQ(f.connection | f.netwareAttributes | f.reserved12 | f.reserved37, 0) << at;
+        EXPECT_GE(f.operationTime.year, 2000) << at;
+        EXPECT_GE(f.operationTime.month, 1) << at;
+        const bool closed = (f.accessFlags & kAccessClosed) != 0;
+        EXPECT_EQ(f.closeTime.year != 0, closed) << at;
+        if (!closed) {
+            EXPECT_EQ(std::memcmp(&f.closeTime, zero, sizeof f.closeTime), 0) << at;
+        }
+    }
+    ::close(fd);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(got[k].type, want[k].type) << "record " << k;
+        EXPECT_EQ(got[k].attributes, want[k].attributes) << "record " << k;
+        EXPECT_EQ(got[k].sizeAtOpen, want[k].sizeAtOpen) << "record " << k;
+        EXPECT_EQ(got[k].sizeAtClose, want[k].sizeAtClose) << "record " << k;
+        EXPECT_EQ(got[k].flags, want[k].flags) << "record " << k;
+        EXPECT_EQ(got[k].strings, want[k].strings) << "record " << k;
+    }
+}
+
+// A program that closes or replaces descriptors it never opened (the
+// library's among them) and takes their numbers for its own files: the
+// library's records never land in them, and capture goes on.
+TEST_F(Preload, DescriptorsClosedUnderTheLibraryAreNeverWrittenTo) {
+    Install();
+    const std::string probe = std::string(KUV_BIN_DIR) + "/closeprobe";
+    RunResult r = box.Run({"/usr/bin/env", "LD_PRELOAD=" + library, probe, work});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+    std::vector<Seen> all = Records();
+    for (const char* way : {"close", "close_range", "closefrom", "dup2", "dup3"}) {
+        std::vector<std::string> names = {std::string("before-") + way + ".txt"};
+        for (int k = 0; k < 4; ++k) names.push_back(std::string("after-") + way + "-" + std::to_string(k) + ".txt");
+        for (const std::string& name : names) {
+            ASSERT_EQ(Named(all, kCaptureOpen, name).size(), 1u) << name;
+            EXPECT_EQ(Named(all, kCaptureOpen, name)[0].flags, 0x16u) << name;
+            EXPECT_EQ(Named(all, kCaptureOpen, name)[0].sizeAtClose, name[0] == 'b' ? 1u : 5u) << name;
+        }
+    }
 }
 
 // fcntl's own commands pass through unchanged whatever the capture state:
