@@ -427,7 +427,7 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
     }
     try {
         if (!doc.is_object()) Refuse("", std::string("the description is an object, not ") + TypeName(doc));
-        OnlyKeys(doc, "", {"servers"});
+        OnlyKeys(doc, "", {"servers", "vines"});
         const json& servers = Need(doc, "servers", "");
         if (!servers.is_array() || servers.empty()) Refuse("servers", "a list of at least one file server is needed");
         std::string base = DirectoryOf(path);
@@ -436,6 +436,8 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
             if (out.FindServer(fs.name)) Refuse("server " + fs.name, "the server name is given twice");
             out.servers.push_back(std::move(fs));
         }
+        if (auto it = doc.find("vines"); it != doc.end())
+            if (std::string fault = ReadVinesDescription(*it, out.vines); !fault.empty()) Refuse("vines", fault);
     } catch (const Fault& f) {
         out = Description{};
         error = prefix + f.text;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/vinesdesc.h"
+
 namespace lan {
 
 // ---- The description ----------------------------------------------------------
@@ -89,6 +91,7 @@ struct Description {
     std::string path;      // the file it was read from
     std::string stateDir;  // where its state lives
     std::vector<FileServer> servers;
+    VinesNetwork vines;    // its "vines" part (vinesdesc.h)
 
     const FileServer* FindServer(const std::string& name) const;
 };
