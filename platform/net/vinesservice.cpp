@@ -97,12 +97,15 @@ bool SessionUser(const Station& st, const uint8_t id[4], std::string& user) {
 // session user's group and organization first, then any that has the name.
 bool Resolve(const VinesNetwork& net, const std::string& name, uint16_t nameClass, const std::string& user,
              StreetTalkEntry& out) {
+    if (nameClass == 0)  // any: the name as written, else an item, else a group
+        return net.Find(name, out) || Resolve(net, name, kClassItem, user, out) ||
+               Resolve(net, name, kClassGroup, user, out);
     std::vector<std::string> p = StreetTalkParts(name);
     for (const std::string& part : p)
         if (part.empty()) return false;
-    size_t want = nameClass ? PartsOf(nameClass) : p.size();
+    size_t want = PartsOf(nameClass);
     if (p.size() > want || p.size() > 3) return false;
-    if (p.size() == want) return net.Find(name, out) && (!nameClass || ClassOf(out) == nameClass);
+    if (p.size() == want) return net.Find(name, out) && ClassOf(out) == nameClass;
     std::vector<std::string> u = StreetTalkParts(user);
     if (u.size() == 3) {
         std::string full = name;
