@@ -4,23 +4,17 @@
 #include "netlib/net.h"
 #include "netlib/netware/netware.h"
 #include "netlib/redirector/redirector.h"
+#include "netlib/vines/vines.h"
 
 namespace {
 
 int16_t ShutdownNetwork() { return 1; }
 
-// VINES and LAN Manager have no back-end of their own in this build: each
-// binds the shared operations it takes, and its identity comes from the V_
-// variables and the defaults.
+// LAN Manager has no back-end of its own in this build: it binds the shared
+// operations it takes, and its identity comes from the V_ variables and the
+// defaults.
 int16_t SharedListsFill(NetOps& ops) {  // LAN Manager
     ops.InGroupList = generic::InGroupList;
-    ops.InUserList = generic::InUserList;
-    ops.ShutdownNetwork = ShutdownNetwork;
-    return 1;
-}
-
-// VINES brings its own group test, so its group slot stays empty.
-int16_t VinesFill(NetOps& ops) {
     ops.InUserList = generic::InUserList;
     ops.ShutdownNetwork = ShutdownNetwork;
     return 1;
@@ -29,7 +23,7 @@ int16_t VinesFill(NetOps& ops) {
 NetFill g_fills[NET_NDS + 1] = {
     redirector::Fill,  // NET_NONE: DOS redirection
     netware::Fill,     // NET_NETWARE: the common operations and the bindery's
-    VinesFill,         // NET_VINES
+    vines::Fill,       // NET_VINES: StreetTalk through the VINES client
     SharedListsFill,   // NET_LANMAN
     wfw::Fill,         // NET_WORKGROUP
     nullptr,           // NET_NDS: bound by the NetWare fill
