@@ -377,6 +377,21 @@ TEST_F(VinesTransport, WithSessionRetriesOnceOnANewSession) {
     EXPECT_EQ(script.calls, 0u);
 }
 
+TEST_F(VinesTransport, ASessionStreetTalkNoLongerKnowsIsOpenedAnew) {
+    Station();
+    VinesSession s = Open(0x01010101);
+    for (uint32_t n = 0; n < 16; ++n) {  // a login keeps sixteen
+        VinesSession other = Open(0x20000000 + n);
+        (void)other;
+    }
+    lan::vines::NextSessionId(0x03030303);
+    char out[64];
+    uint16_t length = sizeof out;
+    ASSERT_EQ(VinesResolveItemName(&s, "ann", out, &length), 0);
+    EXPECT_STREQ(out, "ANN@SALES@ACME");
+    EXPECT_EQ(Bytes(s.sessionId, s.sessionId + 4), (Bytes{3, 3, 3, 3})) << "1017, then a new session";
+}
+
 TEST_F(VinesTransport, RetryableCodes) {
     for (uint16_t code : {155, 157, 163, 1017}) EXPECT_EQ(VinesRetryable(code), 1) << code;
     for (uint16_t code : {0, 156, 165, 173, 1004, 1039, 1801}) EXPECT_EQ(VinesRetryable(code), 0) << code;

@@ -247,7 +247,7 @@ uint16_t Receive(const Station& st, Ccb& ccb) {
         auto& queue = it->second.queue;
         for (auto p = queue.begin(); p != queue.end(); ++p) {
             if (p->arrives > now) continue;
-            if (p->bytes.size() > ccb.size) {
+            if (p->bytes.size() > (ccb.data ? ccb.size : 0u)) {
                 ccb.length = uint16_t(p->bytes.size());
                 ccb.result = kBufferTooSmall;
                 return 0;

@@ -8,6 +8,7 @@
 // error reply (word 1, the type, the code; word 3 for a request that cannot
 // be decoded).
 #include <cctype>
+#include <cstdint>
 #include <crypt.h>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,8 @@ constexpr size_t kName = 63, kShort = 15;
 constexpr size_t kBatch = 15;        // names of one enumeration reply (a type 5 list)
 constexpr size_t kMaxLogins = 11;
 constexpr size_t kMaxCandidates = 64;  // password readings tried when scrambled bytes are FFh
+constexpr size_t kSessionsPerLogin = 16;
+constexpr size_t kMessagesPerName = 50;
 
 struct Answer {
     uint8_t kind = 2;
@@ -155,10 +158,27 @@ Answer Open(const Station& st, In& in) {
             return kStNotLoggedIn;
         json& sessions = doc["sessions"];
         if (!sessions.is_object()) sessions = json::object();
+        // A login keeps its newest sessions; a program that held an older one
+        // is told its session is unknown and opens another.
+        std::string oldest;
+        uint64_t oldestSeq = UINT64_MAX;
+        size_t held = 0;
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if (it->value("login", uint32_t(0)) != id) continue;
+            ++held;
+            uint64_t seq = it->value("seq", uint64_t(0));
+            if (seq < oldestSeq) {
+                oldestSeq = seq;
+                oldest = it.key();
+            }
+        }
+        if (held >= kSessionsPerLogin) sessions.erase(oldest);
+        uint64_t seq = doc.value("nextSeq", uint64_t(1));
+        doc["nextSeq"] = seq + 1;
         uint32_t n = TakeSessionId();
         for (int i = 0; i < 4; ++i) session[i] = uint8_t(n >> (24 - 8 * i));
         while (sessions.contains(Hex(session))) ++session[3];
-        sessions[Hex(session)] = {{"login", id}};
+        sessions[Hex(session)] = {{"login", id}, {"seq", seq}};
         return 0;
     });
     if (code) return Error(code);
@@ -373,7 +393,9 @@ void Message(const Station& st, In& in) {
         for (const std::string& r : recipients) {
             StreetTalkEntry e;
             if (StreetTalkParts(r).size() != 3 || !st.lan->vines.Find(r, e)) continue;
-            queues[e.FullName()].push_back({{"from", Utf8(sender)}, {"text", Utf8(text)}});
+            json& queue = queues[e.FullName()];
+            queue.push_back({{"from", Utf8(sender)}, {"text", Utf8(text)}});
+            while (queue.size() > kMessagesPerName) queue.erase(queue.begin());  // the oldest go
             any = true;
         }
         return any ? 0 : 1;
@@ -388,15 +410,21 @@ Answer Logins(const Station& st, In& in, bool withFlags) {
     json doc;
     if (!ReadState(*st.lan, "vines", doc)) return Error(kStNoSuchName);
     struct Entry {
-        std::string station;
+        uint32_t network;
+        uint16_t subnet;
         uint32_t time;
     };
     std::vector<Entry> found;
     try {
         if (auto logins = doc.find("logins"); logins != doc.end())
-            for (const json& l : *logins)
-                if (Same(l.value("name", ""), e.FullName()) && found.size() < kMaxLogins)
-                    found.push_back({l.value("station", ""), uint32_t(l.value("time", int64_t(0)))});
+            for (const json& l : *logins) {
+                if (!Same(l.value("name", ""), e.FullName()) || found.size() >= kMaxLogins) continue;
+                std::string station = l.value("station", "");
+                if (station.size() != 12 || station.find_first_not_of("0123456789ABCDEF") != std::string::npos) continue;
+                found.push_back({uint32_t(std::stoul(station.substr(0, 8), nullptr, 16)),
+                                 uint16_t(std::stoul(station.substr(8), nullptr, 16)),
+                                 uint32_t(l.value("time", int64_t(0)))});
+            }
     } catch (const json::exception&) {
         return Error(kStNoSuchName);
     }
@@ -404,9 +432,7 @@ Answer Logins(const Station& st, In& in, bool withFlags) {
     a.data.Word(uint16_t(found.size()));
     for (const Entry& f : found) {
         uint8_t address[kAddressSize];
-        uint32_t network = f.station.size() == 12 ? uint32_t(std::stoul(f.station.substr(0, 8), nullptr, 16)) : 0;
-        uint16_t subnet = f.station.size() == 12 ? uint16_t(std::stoul(f.station.substr(8), nullptr, 16)) : 0;
-        MakeAddress(address, network, subnet, 0);
+        MakeAddress(address, f.network, f.subnet, 0);
         a.data.Word(1);
         a.data.Raw(address, kAddressSize);
         a.data.Long(f.time);

@@ -170,6 +170,32 @@ TEST_F(VinesService, SessionsOpenOnCredentialsAndClose) {
     EXPECT_TRUE(state["sessions"].empty());
 }
 
+TEST_F(VinesService, ALoginKeepsItsNewestSessionsAndANameItsNewestMessages) {
+    // Sixteen sessions of a login at most: the oldest goes and is unknown from then on.
+    std::vector<Bytes> ids{id};
+    for (uint32_t n = 1; n < 17; ++n) ids.push_back(Session(0x10000000 + n));
+    const Bytes resolve = {0x00, 0x03, 'a', 'n', 'n', 0x00, 0x01, 0x2C};
+    EXPECT_EQ(Ask(15, Cat({ids[0], resolve})), (Bytes{0x00, 0x01, 0x00, 0x0F, 0x03, 0xF9}));
+    for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(Ask(15, Cat({ids[i], resolve}))[1], 0x02) << i;
+    nlohmann::json state;
+    ASSERT_TRUE(lan::ReadState(*lan::CurrentLan(), "vines", state));
+    EXPECT_EQ(state["sessions"].size(), 16u);
+
+    // Fifty messages a name: the oldest go.
+    const Bytes joe = {0x00, 0x0E, 'J', 'O', 'E', '@', 'A', 'D', 'M', 'I', 'N', '@', 'A', 'C', 'M', 'E'};
+    for (int i = 0; i < 52; ++i) {
+        std::string text = "m" + std::to_string(i);
+        Bytes body = Cat({kAnn, {0x00, 0x01}, joe, {0x00, uint8_t(text.size())}, Text(text)});
+        uint16_t s = OpenSocket();
+        ASSERT_EQ(SendTo(s, kMessages, Request(8, body)), 0);
+        Service(4, &s);
+    }
+    ASSERT_TRUE(lan::ReadState(*lan::CurrentLan(), "vines", state));
+    ASSERT_EQ(state["messages"]["JOE@ADMIN@ACME"].size(), 50u);
+    EXPECT_EQ(state["messages"]["JOE@ADMIN@ACME"][0]["text"], "m2");
+    EXPECT_EQ(state["messages"]["JOE@ADMIN@ACME"][49]["text"], "m51");
+}
+
 TEST_F(VinesService, LoginsOfANameInBothForms) {
     Workstation("ANN@SALES@ACME", "8002");  // ANN at a second station
     Credentials();
