@@ -5,22 +5,14 @@
 #include "netlib/net.h"
 #include "netlib/netware/netware.h"
 #include "netlib/redirector/redirector.h"
+#include "netlib/vines/vines.h"
 
 namespace {
-
-int16_t ShutdownNetwork() { return 1; }
-
-// VINES brings its own group test, so its group slot stays empty.
-int16_t VinesFill(NetOps& ops) {
-    ops.InUserList = generic::InUserList;
-    ops.ShutdownNetwork = ShutdownNetwork;
-    return 1;
-}
 
 NetFill g_fills[NET_NDS + 1] = {
     redirector::Fill,  // NET_NONE: DOS redirection
     netware::Fill,     // NET_NETWARE: the common operations and the bindery's
-    VinesFill,         // NET_VINES
+    vines::Fill,       // NET_VINES: StreetTalk through the VINES client
     lanman::Fill,      // NET_LANMAN: LAN Manager, LAN Server, 3Com, PathWORKS
     wfw::Fill,         // NET_WORKGROUP
     nullptr,           // NET_NDS: bound by the NetWare fill

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "netlib/tests/net_fixture.h"
+#include "netlib/vines/client/transport.h"
 
 namespace {
 
@@ -171,18 +172,17 @@ TEST_F(Lists, WorkgroupsAnswersOneToEveryGroupList) {
     EXPECT_EQ(NetInStationList("ws42"), 1);
 }
 
-TEST_F(Lists, NetworksWithoutTheirBackEndsUseTheSharedTests) {
-    // VINES named by V_NETWORK or found by the probes: the shared list tests
-    // and the shutdown are bound, over the identity of the V_ variables; VINES
-    // brings its own group test, so its group lists stay 1.
+
+TEST_F(Lists, VinesWithoutStreetTalkTakesTheVariables) {
+    // VINES named by V_NETWORK or found by its interrupt, on no LAN: no
+    // session opens, so the identity is the V_ variables', and the VINES group
+    // test needs a StreetTalk name (two '@'), so every group list is 0.
     struct Case {
-        const char* network;  // V_NETWORK, or nullptr to probe the profile
+        const char* network;
         const char* profile;
-        NetType type;
-        int16_t foreignGroup;  // NetInGroupList("NOBODY")
     } cases[] = {
-        {"Banyan", "", NET_VINES, 1},
-        {nullptr, "[network]\nvines=62\n", NET_VINES, 1},
+        {"Banyan", ""},
+        {nullptr, "[network]\nvines=62\n"},
     };
     Master("V_USER", "ann");
     Master("V_GROUPS", "STAFF,SALES");
@@ -191,21 +191,19 @@ TEST_F(Lists, NetworksWithoutTheirBackEndsUseTheSharedTests) {
         Master("V_NETWORK", c.network);
         Profile(c.profile);
         dos::ResetVectors();
+        VinesResetClient();
         ASSERT_EQ(NetInit(), 1) << name;
-        ASSERT_EQ(NetGetType(), c.type) << name;
-        EXPECT_EQ(NetInGroupList("NOBODY"), c.foreignGroup) << name;
-        EXPECT_EQ(NetInGroupList("!STAFF"), c.foreignGroup ? 1 : 0) << name;
-        EXPECT_EQ(NetInGroupList("sales"), 1) << name;
-        EXPECT_EQ(NetInGroupList("!NOBODY"), 1) << name;
-        EXPECT_EQ(NetInUserList("bob"), 0) << name;
+        ASSERT_EQ(NetGetType(), NET_VINES) << name;
+        for (const char* list : {"NOBODY", "!NOBODY", "sales", "", "!STAFF"}) EXPECT_EQ(NetInGroupList(list), 0) << name << list;
         EXPECT_EQ(NetInUserList("bob,ANN"), 1) << name;
         EXPECT_EQ(NetInUserList("!ann"), 0) << name;
         EXPECT_EQ(NetEnd(), 1) << name;
-        // The back-ends' own operations are not there yet.
-        EXPECT_EQ(NetMapDrive("G:", "FS1/SYS", ""), 0) << name;
-        EXPECT_EQ(NetInContextList("ACME"), 0) << name;
+        EXPECT_EQ(NetVerifyPassword("x"), 0) << name;
         EXPECT_STREQ(NetGetUserId(), "ann") << name;
-        EXPECT_STREQ(NetGetUserGroups(), "STAFF,SALES") << name;
+        EXPECT_STREQ(NetGetUserGroups(), "") << name << ": the user's group cannot be had, so no list is built";
+        char net[32];
+        NetGetNetworkName(net, sizeof net);
+        EXPECT_STREQ(net, "Banyan Vines") << name;
     }
 }
 

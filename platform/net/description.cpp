@@ -428,7 +428,7 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
     }
     try {
         if (!doc.is_object()) Refuse("", std::string("the description is an object, not ") + TypeName(doc));
-        OnlyKeys(doc, "", {"servers", "lanman", "directory"});
+        OnlyKeys(doc, "", {"servers", "lanman", "directory", "vines"});
         std::string base = DirectoryOf(path);
         if (auto it = doc.find("lanman"); it != doc.end()) {
             std::string fault;
@@ -447,6 +447,8 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
             std::string fault;
             if (!ReadDirectoryTree(*it, out, out.directory, fault)) Refuse("directory", fault);
         }
+        if (auto it = doc.find("vines"); it != doc.end())
+            if (std::string fault = ReadVinesDescription(*it, out.vines); !fault.empty()) Refuse("vines", fault);
     } catch (const Fault& f) {
         out = Description{};
         error = prefix + f.text;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/net/lanman_domain.h"
+#include "platform/net/vinesdesc.h"
 
 namespace lan {
 
@@ -96,6 +97,7 @@ struct Description {
     std::vector<FileServer> servers;
     LanManDomain lanman;  // its "lanman" key
     std::shared_ptr<const DirectoryTree> directory;  // the "directory" key's tree; nullptr when none
+    VinesNetwork vines;    // its "vines" part (vinesdesc.h)
 
     const FileServer* FindServer(const std::string& name) const;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <time.h>
 
 #include "platform/workstation/netbios.h"
 #include "platform/workstation/workstation.h"
@@ -183,6 +184,18 @@ bool DefaultInterrupt(uint8_t intno, dos::Regs& r) {
         // IPX presence: AL = FFh when the profile loads IPX.
         if (r.ax == 0x7A00) {
             if (Present("network", "ipx", 0)) r.setAl(0xFF);
+            return true;
+        }
+        // The VINES software's announcement: BL = its interrupt (BX = 0 asks).
+        if (r.ax == 0xD701 && r.bx == 0) {
+            r.setBl(uint8_t(VinesInterrupt()));
+            return true;
+        }
+        // A program that waits gives up the rest of its time slice.
+        if (r.ax == 0x1680) {
+            timespec ts{0, 10 * 1000 * 1000};
+            ::nanosleep(&ts, nullptr);
+            r.setAl(0);
             return true;
         }
         // The resident kernel's probe (BX = CX = 0, DS:SI its name): AX = FFFFh
