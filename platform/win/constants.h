@@ -380,8 +380,7 @@ constexpr WPARAM SB_BOTTOM = 7;
 constexpr WPARAM SB_ENDSCROLL = 8;
 constexpr UINT SBM_SETPOS = 0x00E0;
 constexpr UINT SBM_GETPOS = 0x00E1;
-constexpr UINT SBM_SETRANGE = 0x00E2;
-constexpr UINT SBM_GETRANGE = 0x00E3;
+constexpr UINT SBM_SETRANGE = 0x00E2;  // wParam the least, lParam the largest position
 
 // ---- Menus ----------------------------------------------------------------------------------
 constexpr UINT MF_BYCOMMAND = 0x0000;

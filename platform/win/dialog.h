@@ -42,7 +42,7 @@ struct DialogTemplate {
     const char* fontFace = nullptr;  // with DS_SETFONT
     int fontPoints = 0;
     const char* className = nullptr;  // nullptr: the dialog manager's own class
-    std::vector<DialogItem> items;
+    std::vector<DialogItem> items = {};
 };
 
 }  // namespace win

@@ -87,6 +87,7 @@ struct Window : Object {
     int baseY = 16;
     HFONT dlgFont = 0;
     WORD defId = 0;  // 0: none set (IDOK)
+    HWND disabledOwner = 0;  // the owner a modal dialog disabled
     std::unique_ptr<ControlState> control;
     HFONT font = 0;  // WM_SETFONT of a control
 };
@@ -244,6 +245,9 @@ HTASK ProgramTask();
 // Reaps the started programs that have ended and forgets their tasks.
 void ReapTasks();
 void ForgetTasksAndFiles();
+void ForgetOpenFiles();
+// Loaded icons and cursors are shared per resource; tests forget them.
+void ForgetLoadedResources();
 
 // ---- The task's queue --------------------------------------------------------------------------
 struct Timer {

@@ -75,6 +75,7 @@ struct TASKENTRY {
     WORD wPSPOffset = 0;
     HANDLE hNext = 0;
 };
+static_assert(sizeof(TASKENTRY) == 40 && offsetof(TASKENTRY, szModule) == 26 && offsetof(TASKENTRY, hNext) == 38);
 BOOL TaskFirst(TASKENTRY* entry);
 BOOL TaskNext(TASKENTRY* entry);
 
@@ -89,7 +90,7 @@ struct ExportEntry {
 
 struct ModuleDefinition {
     const char* name = nullptr;  // "KRTL"
-    std::vector<ExportEntry> exports;
+    std::vector<ExportEntry> exports = {};
     const ResourceTable* resources = nullptr;
 };
 

@@ -11,6 +11,8 @@ void ResetModel() {
     for (HANDLE h : HandlesOf(Kind::Menu)) RemoveObject(h);
     for (HANDLE h : HandlesOf(Kind::Global)) RemoveObject(h);
     DestroyGdiObjects();
+    ForgetLoadedResources();
+    ForgetTasksAndFiles();
     State() = TaskState{};
 }
 

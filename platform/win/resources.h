@@ -26,12 +26,12 @@ struct MenuItemTemplate {
     UINT flags = MF_STRING;  // MF_POPUP with items, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, ...
     UINT id = 0;
     const char* text = nullptr;
-    std::vector<MenuItemTemplate> items;  // of a popup
+    std::vector<MenuItemTemplate> items = {};  // of a popup
 };
 
 struct MenuResource {
     const char* name = nullptr;
-    std::vector<MenuItemTemplate> items;
+    std::vector<MenuItemTemplate> items = {};
 };
 
 struct DialogResource {
@@ -40,10 +40,10 @@ struct DialogResource {
 };
 
 struct ResourceTable {
-    std::vector<StringResource> strings;
-    std::vector<IconResource> icons;
-    std::vector<MenuResource> menus;
-    std::vector<DialogResource> dialogs;
+    std::vector<StringResource> strings = {};
+    std::vector<IconResource> icons = {};
+    std::vector<MenuResource> menus = {};
+    std::vector<DialogResource> dialogs = {};
 };
 
 // Resource names compared as the loaders compare them.

@@ -48,6 +48,13 @@ ClassRegistry MakeRegistry() {
         UINT style;
         HBRUSH background;
     } builtIns[] = {
+        {"BUTTON", ButtonProc, CS_DBLCLKS, 0},
+        {"EDIT", EditProc, CS_DBLCLKS, HBRUSH(COLOR_WINDOW + 1)},
+        {"LISTBOX", ListBoxProc, CS_DBLCLKS, HBRUSH(COLOR_WINDOW + 1)},
+        {"COMBOBOX", ComboBoxProc, CS_DBLCLKS, HBRUSH(COLOR_WINDOW + 1)},
+        {"STATIC", StaticProc, 0, 0},
+        {"SCROLLBAR", ScrollBarProc, 0, HBRUSH(COLOR_SCROLLBAR + 1)},
+        {kDialogClass, DialogClassProc, 0, HBRUSH(COLOR_WINDOW + 1)},
         {"#DESKTOP", DefWindowProc, 0, HBRUSH(COLOR_BACKGROUND + 1)},
     };
     ClassRegistry r;
@@ -125,6 +132,7 @@ void NcDestroyAndFree(HWND hwnd) {
     for (HWND c : children) NcDestroyAndFree(c);
     if (!(w->style & WS_CHILD) && w->menu) DestroyMenu(w->menu);
     ForgetSystemMenu(hwnd);
+    if (w->dlgFont) DeleteObject(w->dlgFont);  // the dialog's own font goes with it
     Unlink(w);
     ForgetWindowInQueue(hwnd);
     TaskState& s = State();
@@ -194,6 +202,7 @@ void EndModal(HWND dialog, int result) {
     if (Window* w = GetWindowObject(dialog)) {
         w->ended = true;
         w->endResult = result;
+        PostMessage(dialog, WM_NULL, 0, 0);  // a loop that waits sees the end
     }
 }
 
@@ -322,6 +331,9 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     raw->self = hwnd;
     if (child) parentWindow->children.push_back(hwnd);
     else g_topLevel.insert(g_topLevel.begin(), hwnd);
+    if (!child && !raw->menu && (cls->wc.lpszMenuName || !cls->menuName.empty()))
+        raw->menu = LoadMenu(cls->instance ? cls->instance : instance,
+                             cls->menuName.empty() ? cls->wc.lpszMenuName : cls->menuName.c_str());
 
     CREATESTRUCT cs;
     cs.lpCreateParams = param;

@@ -100,6 +100,11 @@ protected:
         }
         return int(msg.wParam);
     }
+    // Takes and dispatches what waits (paints included) without waiting.
+    static void Settle() {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
     win::ScriptedDesktop desktop;
 };
 
