@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -15,7 +16,9 @@
 #include "agents/event/eventagent.h"
 #include "dataset/dataset.h"
 #include "netlib/netlib.h"
+#include "platform/dos/dos.h"
 #include "platform/testing/sandbox.h"
+#include "platform/workstation/workstation.h"
 #include "windataset/windataset.h"
 
 namespace {
@@ -116,6 +119,26 @@ int16_t Parse(int16_t* errorCode) {
     });
     *errorCode = code;
     return ok;
+}
+
+// The program's shared DOS code and the libraries it loads use one copy of
+// the system library, the DOS layer and the model.
+TEST(WinDatasetLinking, OneCopyOfEachLayerPerProcess) {
+    struct Case {
+        void* symbol;
+        const char* library;
+    } cases[] = {
+        {reinterpret_cast<void*>(&NetInit), "libKRTL.so"},
+        {reinterpret_cast<void*>(&NetCheckAccess), "libKRTL.so"},
+        {reinterpret_cast<void*>(&dos::Now), "libkuvwin.so"},
+        {reinterpret_cast<void*>(&ws::RuntimeDir), "libkuvwin.so"},
+        {reinterpret_cast<void*>(&GetPrivateProfileString), "libkuvwin.so"},
+    };
+    for (const auto& c : cases) {
+        Dl_info info{};
+        ASSERT_TRUE(dladdr(c.symbol, &info));
+        EXPECT_NE(std::string(info.dli_fname).find(c.library), std::string::npos) << info.dli_fname;
+    }
 }
 
 TEST_F(WinDataset, KuvIniOnlyInTheWindowsDirectoryGivesTheWindowsBuildItsFallbacks) {

@@ -2,7 +2,7 @@
 // with the person's input coming from the scripted desktop.
 #include <cstring>
 
-#include "platform/win/tests/win_fixture.h"
+#include "platform/win/testing.h"
 
 namespace {
 

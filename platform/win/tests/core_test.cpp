@@ -3,7 +3,7 @@
 // destruction, classes, words, properties, subclassing and global memory.
 #include <map>
 
-#include "platform/win/tests/win_fixture.h"
+#include "platform/win/testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/testing/tempdir.h"
-#include "platform/win/tests/win_fixture.h"
+#include "platform/win/testing.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The dialog manager: templates in dialog units, modal dialogs driven by
 // control id from the script, the dialog keys, modeless dialogs, the default
 // dialog procedure and the message-filter hook.
-#include "platform/win/tests/win_fixture.h"
+#include "platform/win/testing.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/testing/tempdir.h"
-#include "platform/win/tests/win_fixture.h"
+#include "platform/win/testing.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // deterministic text metrics, fonts by face and size, and the device's answers.
 #include <cstring>
 
-#include "platform/win/tests/win_fixture.h"
+#include "platform/win/testing.h"
 
 namespace {
 

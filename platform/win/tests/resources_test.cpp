@@ -2,7 +2,7 @@
 // graying, checking and the path by which a chosen command reaches the window.
 #include <cstring>
 
-#include "platform/win/tests/win_fixture.h"
+#include "platform/win/testing.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
 #pragma once
-// Shared by the model's tests: a fresh model with a scripted desktop per test,
-// and a window class whose procedure logs what it gets.
+// Test support for the Windows model and the programs over it: a fresh model
+// with a scripted desktop per test, and a window class whose procedure logs
+// what it gets.
+//
+//   class MyTest : public wintest::Model {};   // SetUp: fresh model, scripted desktop
+//   desktop.Add("click 1"); Loop();            // the script drives the program's loop
 #include <gtest/gtest.h>
 
 #include <functional>
