@@ -248,7 +248,7 @@ TEST_F(WinDataset, TwoExportedWriterCallsInARowBothSucceed) {
     EXPECT_STREQ(records[1].tag, "SECOND");
     EXPECT_STREQ(records[1].userId, "alice");
     EXPECT_STREQ(records[1].note, "note");
-    EXPECT_EQ(records[1].endTime, 0);
+    EXPECT_EQ(+records[1].endTime, 0);
 }
 
 TEST_F(WinDataset, AnUnreachableDatasetGivesZeroAndLeavesNoRecordManagerRunning) {
