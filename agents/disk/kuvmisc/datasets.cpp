@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agents/disk/kuvmisc/kuvmisc.h"
+#include "netlib/netlib.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -14,12 +15,6 @@ namespace {
 constexpr size_t kPathSize = 128;
 constexpr const char* kSettings = "KUVMISC.INI";
 
-void Copy(char* out, size_t size, const std::string& text) {
-    if (!out || size == 0) return;
-    const size_t n = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-}
 
 }  // namespace
 
@@ -41,7 +36,7 @@ int16_t GetProgramSetting(const char* section, const char* key, const char* def,
     if (!buffer || size <= 0) return 0;
     const int n = GetPrivateProfileString(section, key, "", buffer, size, kSettings);
     if (n > 0) return int16_t(n);
-    Copy(buffer, size_t(size), def ? def : "");
+    CopyText(buffer, size_t(size), def ? def : "");
     return 0;
 }
 
@@ -64,12 +59,12 @@ int16_t BrowseDataset(HWND owner, const char* title, const char* filter, char* p
     for (;;) {
         char file[kPathSize];
         char dir[kPathSize] = "";
-        Copy(file, sizeof file, current);
+        CopyText(file, sizeof file, current);
         std::string d, directory, name, ext;
         dos::SplitPath(current, d, directory, name, ext);
         if (!(d + directory).empty()) {
-            Copy(dir, sizeof dir, d + directory);
-            Copy(file, sizeof file, name + ext);
+            CopyText(dir, sizeof dir, d + directory);
+            CopyText(file, sizeof file, name + ext);
         }
         OPENFILENAME ofn;
         ofn.hwndOwner = owner;
@@ -83,7 +78,7 @@ int16_t BrowseDataset(HWND owner, const char* title, const char* filter, char* p
         ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
         if (!GetOpenFileName(&ofn)) return 0;
         if (!validator || validator(file, nullptr)) {
-            Copy(path, kPathSize, file);
+            CopyText(path, kPathSize, file);
             return 1;
         }
         const std::string text = "'" + std::string(file) + "' is not a valid dataset.";

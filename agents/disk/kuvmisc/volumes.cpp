@@ -20,11 +20,6 @@ NetType Type() {
     return getType ? getType() : NET_NONE;
 }
 
-void Copy(char* out, size_t size, const std::string& text) {
-    const size_t n = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-}
 
 }  // namespace
 
@@ -41,7 +36,7 @@ int16_t FormatVolumeName(char* buffer, const char* server, const char* volume) {
         case NET_VINES: text = v + "@" + s; break;
         default: text = "\\\\" + s + "\\" + v; break;
     }
-    Copy(buffer, kTextSize, text);
+    CopyText(buffer, kTextSize, text);
     return 1;
 }
 
@@ -61,6 +56,6 @@ int16_t GetVolumeServer(const char* text, char* buffer) {
         server = t.substr(0, colon);
     }
     if (server.empty()) return 0;
-    Copy(buffer, kServerSize, server);
+    CopyText(buffer, kServerSize, server);
     return 1;
 }
