@@ -20,8 +20,6 @@ namespace {
 
 using namespace recmgr;
 
-// Operation 36 has a name for messages; this record manager does not serve it.
-constexpr int16_t kOpGetNextExtended = 36;
 // Largest key the record manager returns; key buffers of the layer hold it and a NUL.
 constexpr size_t kKeyBufferSize = kMaxKeyLength + 1;
 constexpr int16_t kModeSize = 32;

@@ -8,6 +8,7 @@
 #include "netlib/env.h"
 #include "netlib/ini.h"
 #include "platform/dos/dos.h"
+#include "platform/net/lanman.h"
 #include "platform/workstation/workstation.h"
 
 namespace {

@@ -1,22 +1,14 @@
 // The back-end each network type binds in this build. A type without a fill
 // binds no operations (every public function gives its default) and succeeds.
+#include "netlib/lanman/lanman.h"
 #include "netlib/lists.h"
 #include "netlib/net.h"
+#include "netlib/netware/netware.h"
 #include "netlib/redirector/redirector.h"
 
 namespace {
 
 int16_t ShutdownNetwork() { return 1; }
-
-// NetWare, VINES and LAN Manager have no back-end of their own in this build:
-// each binds the shared operations it takes, and its identity comes from the
-// V_ variables and the defaults.
-int16_t SharedListsFill(NetOps& ops) {  // NetWare and LAN Manager
-    ops.InGroupList = generic::InGroupList;
-    ops.InUserList = generic::InUserList;
-    ops.ShutdownNetwork = ShutdownNetwork;
-    return 1;
-}
 
 // VINES brings its own group test, so its group slot stays empty.
 int16_t VinesFill(NetOps& ops) {
@@ -27,9 +19,9 @@ int16_t VinesFill(NetOps& ops) {
 
 NetFill g_fills[NET_NDS + 1] = {
     redirector::Fill,  // NET_NONE: DOS redirection
-    SharedListsFill,   // NET_NETWARE
+    netware::Fill,     // NET_NETWARE: the common operations and the bindery's
     VinesFill,         // NET_VINES
-    SharedListsFill,   // NET_LANMAN
+    lanman::Fill,      // NET_LANMAN: LAN Manager, LAN Server, 3Com, PathWORKS
     wfw::Fill,         // NET_WORKGROUP
     nullptr,           // NET_NDS: bound by the NetWare fill
 };

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "netlib/env.h"
 #include "platform/dos/dos.h"
@@ -126,13 +129,36 @@ int16_t ScanFile(std::FILE* f, const char* section, const char* key, char* out, 
 
 std::string WinIniName() { return dos::JoinPath(ws::WindowsDirectory(), "WIN.INI"); }
 
+bool IsFile(const std::string& dosPath) {
+    std::string host = dos::HostPath(dosPath);
+    struct stat st;
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// dos::LocateFile with its search along PATH made once per process: a name found as
+// given (in the current directory, for a bare name) wins at every read, as the search
+// would have it; what the search found is kept for that name, PATH and current
+// directory, and looked for again only when the file it found has gone.
+std::string Locate(const std::string& name) {
+    if (name.empty() || name.find_first_of("*?") != std::string::npos) return "";
+    if (IsFile(name)) return name;
+    static std::map<std::string, std::string> found;
+    char cwd[4096];
+    std::string key = name + '\n' + dos::ProcessEnv("PATH") + '\n' + (::getcwd(cwd, sizeof cwd) ? cwd : "");
+    auto it = found.find(key);
+    if (it != found.end() && (it->second.empty() || IsFile(it->second))) return it->second;
+    std::string where = dos::LocateFile(name);
+    found[key] = where;
+    return where;
+}
+
 }  // namespace
 
 int16_t ReadIniString(const char* section, const char* key, const char* def, char* out, int16_t size,
                       const char* fileName) {
     int16_t stored = 0;
     if (section && fileName && out && size > 0) {
-        std::string found = dos::LocateFile(fileName);
+        std::string found = Locate(fileName);
         std::string host = found.empty() ? "" : dos::HostPath(found);
         if (!host.empty()) {
             if (std::FILE* f = std::fopen(host.c_str(), "rb")) {
@@ -250,7 +276,7 @@ int16_t WriteWinIniString(const char* section, const char* key, const char* valu
 
 void LocateKuvIni(char* out, size_t size) {
     if (!out || size == 0) return;
-    std::string found = dos::LocateFile("kuv.ini");
+    std::string found = Locate("kuv.ini");
     if (found.empty() || found.size() >= size) found = "kuv.ini";
     CopyText(out, size, found);
 }

@@ -10,7 +10,9 @@
 // not fit. Returns the characters stored (all-keys form: bytes stored, NULs
 // included); when that is 0 (no file, section or key, or an empty value), def
 // is copied into out, cut to size - 1, and its copied length is returned.
-// The file is found as named, else by its file name along PATH.
+// The file is found as named, else by its file name along PATH; that search is
+// made once per process for a name (and PATH value and current directory), and
+// again only when the file it found is gone.
 int16_t ReadIniString(const char* section, const char* key, const char* def, char* out, int16_t size,
                       const char* fileName);
 
@@ -24,7 +26,8 @@ int16_t WriteIniString(const char* section, const char* key, const char* value, 
 int16_t ReadWinIniString(const char* section, const char* key, const char* def, char* out, int16_t size);
 int16_t WriteWinIniString(const char* section, const char* key, const char* value);
 
-// Finds kuv.ini: the current directory, then each PATH directory. Writes the
+// Finds kuv.ini: the current directory, then each PATH directory (searched once,
+// as for ReadIniString). Writes the
 // first found, else the bare "kuv.ini" (also when the found name does not fit:
 // the reader then finds the same file by the same search). Always terminated
 // within size.

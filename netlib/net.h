@@ -76,8 +76,8 @@ struct NetOps {
     void* unused11;                                                              // 11
     int16_t (*ShutdownNetwork)();                                                // 12
     int16_t (*GetNetworkName)(char* out, int16_t size);                          // 13
-    int16_t (*GetDriveMapping)(const char* device, char* out);                   // 14
-    int16_t (*GetBroadcastMessage)(const char* server, char* out);               // 15
+    int16_t (*GetDriveMapping)(const char* device, char* out, int16_t size);     // 14
+    int16_t (*GetBroadcastMessage)(const char* server, char* out, int16_t size); // 15
     int16_t (*GetUserShortName)(char* out, int16_t size);                        // 16
     int16_t (*GetServerName)(char* out, int16_t size);                           // 17
     int16_t (*GetStationName)(char* out, int16_t size);                          // 18
@@ -136,10 +136,10 @@ int16_t NetEnumObjects(int16_t kind, int16_t options, const ObjectScope* scope, 
 int16_t NetGetFileOwner(const char* path, char* owner);
 int16_t NetVerifyPassword(const char* password);
 int16_t NetMapDrive(const char* device, const char* networkPath, const char* options);
-// out receives the remote name; it must hold 128 bytes (258 for NetWare's forms).
-int16_t NetGetDriveMapping(const char* device, char* out);
-// out must hold 256 bytes.
-int16_t NetGetBroadcastMessage(const char* server, char* out);
+// out (size bytes) receives the remote name, cut to fit.
+int16_t NetGetDriveMapping(const char* device, char* out, int16_t size = 128);
+// out (size bytes) receives the message, cut to fit.
+int16_t NetGetBroadcastMessage(const char* server, char* out, int16_t size = 256);
 int16_t NetSendMessage(const char* recipients, const char* text, const char* reserved);
 // Cancels a redirection, only when NetGetDriveMapping reports the device redirected.
 int16_t NetUnmapDrive(const char* device);

@@ -313,14 +313,14 @@ int16_t NetMapDrive(const char* device, const char* networkPath, const char* opt
     return slot ? slot(device, networkPath, options) : 0;
 }
 
-int16_t NetGetDriveMapping(const char* device, char* out) {
+int16_t NetGetDriveMapping(const char* device, char* out, int16_t size) {
     auto slot = S().ops.GetDriveMapping;
-    return slot ? slot(device, out) : 0;
+    return slot ? slot(device, out, size) : 0;
 }
 
-int16_t NetGetBroadcastMessage(const char* server, char* out) {
+int16_t NetGetBroadcastMessage(const char* server, char* out, int16_t size) {
     auto slot = S().ops.GetBroadcastMessage;
-    return slot ? slot(server, out) : 0;
+    return slot ? slot(server, out, size) : 0;
 }
 
 int16_t NetSendMessage(const char* recipients, const char* text, const char* reserved) {
@@ -330,7 +330,7 @@ int16_t NetSendMessage(const char* recipients, const char* text, const char* res
 
 int16_t NetUnmapDrive(const char* device) {
     char mapping[258] = {};
-    if (NetGetDriveMapping(device, mapping) != 1) return 0;
+    if (NetGetDriveMapping(device, mapping, int16_t(sizeof mapping)) != 1) return 0;
     auto slot = S().ops.UnmapDrive;
     return slot ? slot(device) : 0;
 }

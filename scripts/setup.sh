@@ -2,7 +2,7 @@
 # Installs what the build and the tests need, only where it is missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libsqlite3-dev nlohmann-json3-dev libncurses-dev jq)
+      libsqlite3-dev nlohmann-json3-dev libcrypt-dev libncurses-dev jq tmux)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

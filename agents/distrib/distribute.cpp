@@ -226,7 +226,7 @@ int16_t ScanDrives(char* device, Found found) {
     for (char letter = 'F'; letter <= 'Z'; ++letter) {
         char name[kDeviceSize] = {letter, ':', '\0'};
         char mapping[kMappingSize] = {};
-        NetGetDriveMapping(name, mapping);
+        NetGetDriveMapping(name, mapping, int16_t(sizeof mapping));
         mapping[sizeof mapping - 1] = '\0';
         if (found(mapping)) {
             std::memcpy(device, name, sizeof name);

@@ -3,6 +3,7 @@
 #include "agents/fileact/transfer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -114,6 +115,10 @@ int16_t TransferCaptureFile(const char* captureFile, const char* datasetPath) {
     // The file a refused insert is reported on.
     char fileName[kDatasetFileNameSize] = {};
     MakeDatasetFileName(datasetPath, fileName, "B", FileActivityFileNumber);
+
+    // Without TZ the C library looks at /etc/localtime again at every time conversion
+    // (two a record); naming that same file reads it once.
+    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
 
     // A capture file that cannot be opened transfers nothing, without a word.
     fileact::CaptureReader reader;

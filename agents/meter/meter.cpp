@@ -313,8 +313,8 @@ int16_t WriteLogin(uint32_t applicationId, const char* dataset, const char* code
     std::memset(&login, 0, sizeof login);
 
     PositionBlock userPos = {};
-    if (!OpenFile(userPos, dataset, kUserFile, kOpenNormal)) {
-        if (gFrontEnd->loginFailed) gFrontEnd->loginFailed(-1, "open");
+    if (!OpenFile(userPos, dataset, kUserFile, kOpenNormal)) {  // the user's record cannot be re-read
+        if (gFrontEnd->loginFailed) gFrontEnd->loginFailed(-1, "getdirect");
         return 0;
     }
     UserRecord user;

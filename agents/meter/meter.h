@@ -44,7 +44,9 @@ struct MeterFrontEnd {
     // The program file 13 did not open; the program record could not be read.
     void (*badDataset)(const char* dataset) = nullptr;
     void (*badTag)(const char* tag, int16_t status) = nullptr;
-    // The user's record could not be re-read or the in-use record not written.
+    // The user's record could not be re-read (operation "getdirect", also when
+    // its file did not open) or the in-use record not written ("open", "insert");
+    // status -1 for a file that did not open.
     void (*loginFailed)(int16_t status, const char* operation) = nullptr;
     // The in-use file did not open for a reset.
     void (*resetOpenFailed)(const char* dataset) = nullptr;

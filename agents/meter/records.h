@@ -96,7 +96,15 @@ struct ScanTemplateRecord {
     uint16_t checksum;       // FileChecksum
 };
 
+// File 9: one valid project code (written by an administration tool).
+struct ProjectCodeRecord {
+    uint32_t projectId;  // key 0
+    char code[32];       // key 1: a code is valid when a record holds it
+};
+
 #pragma pack(pop)
+
+static_assert(sizeof(ProjectCodeRecord) == 36 && offsetof(ProjectCodeRecord, code) == 4);
 
 static_assert(sizeof(UserRecord) == 292);
 static_assert(offsetof(UserRecord, userId) == 4 && offsetof(UserRecord, server) == 132 &&

@@ -20,7 +20,7 @@ bool IsPrinter(const char* device) {
 
 namespace redirector {
 
-int16_t GetDriveMapping(const char* device, char* out) {
+int16_t GetDriveMapping(const char* device, char* out, int16_t size) {
     char dev[17];
     CopyText(dev, sizeof dev, device);
     for (uint16_t index = 0;; ++index) {
@@ -33,7 +33,7 @@ int16_t GetDriveMapping(const char* device, char* out) {
         r.ptr2 = network;
         dos::Int86(0x21, r);
         if (r.carry) {
-            if (r.ax == kNoMoreEntries && out) out[0] = '\0';
+            if (r.ax == kNoMoreEntries && out && size > 0) out[0] = '\0';
             return 0;
         }
         local[sizeof local - 1] = '\0';
@@ -45,7 +45,7 @@ int16_t GetDriveMapping(const char* device, char* out) {
         Trim(network);
         for (char* c = network; *c; ++c)
             if (*c == '\\') *c = '/';
-        if (out) CopyText(out, 128, network);
+        if (out && size > 0) CopyText(out, size_t(size < 128 ? size : 128), network);
         return 1;
     }
 }

@@ -22,10 +22,10 @@ void ParseOptionList(const char* text, OptionListEntry* table);
 
 namespace redirector {
 
-// 1 and the remote name ("server/share/path", at most 127 characters) in out
-// (128 bytes) when the device is redirected; 0 otherwise (out emptied when the
+// 1 and the remote name ("server/share/path", at most 127 characters, cut to
+// size) in out when the device is redirected; 0 otherwise (out emptied when the
 // redirection list holds no such device).
-int16_t GetDriveMapping(const char* device, char* out);
+int16_t GetDriveMapping(const char* device, char* out, int16_t size);
 // Redirects a drive ("X:") or printer ("LPTn") to server/share[/dir...] or
 // server/volume:dir. Without the option ROOT the share is the root and the
 // drive starts in the directories below it. 1 when mapped.

@@ -210,6 +210,30 @@ TEST(LocateKuvIni, CurrentDirectoryThenPath) {
     EXPECT_STREQ(out, "kuv.ini") << "none found: the bare name";
 }
 
+// The search along PATH is made once per process: a kuv.ini that appears later in an
+// earlier PATH directory is not looked for, one in the current directory always wins,
+// and a found one that has gone is searched for again.
+TEST(LocateKuvIni, SearchesAlongPathOnce) {
+    TempDir here, first, second;
+    WriteText(second.File("kuv.ini"), "[btrieve]\nmode=second\n");
+    ScopedEnv path("PATH", first.path() + ":" + second.path());
+    ScopedCwd cwd(here.path());
+    char out[256];
+    LocateKuvIni(out, sizeof out);
+    EXPECT_EQ(std::string(out), second.path() + "/kuv.ini");
+    WriteText(first.File("kuv.ini"), "[btrieve]\nmode=first\n");
+    LocateKuvIni(out, sizeof out);
+    EXPECT_EQ(std::string(out), second.path() + "/kuv.ini");
+    EXPECT_EQ(ReadIniString("btrieve", "mode", "", out, sizeof out, "kuv.ini"), 6);
+    EXPECT_STREQ(out, "second");
+    ::unlink(second.File("kuv.ini").c_str());
+    LocateKuvIni(out, sizeof out);
+    EXPECT_EQ(std::string(out), first.path() + "/kuv.ini");
+    WriteText(here.File("kuv.ini"), "[btrieve]\nmode=here\n");
+    EXPECT_EQ(ReadIniString("btrieve", "mode", "", out, sizeof out, "kuv.ini"), 4);
+    EXPECT_STREQ(out, "here");
+}
+
 struct WriteCase {
     const char* note;
     std::string before;

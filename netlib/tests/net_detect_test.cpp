@@ -62,6 +62,8 @@ TEST_F(Detect, ProbeOrder) {
         {"Workgroups before LAN Manager", "[network]\nlanman=1\n", true, NET_WORKGROUP, 0},
         {"LAN Manager", "[network]\nlanman=1\n", false, NET_LANMAN, 0},
     };
+    // A NetWare client that starts without a LAN: detection alone is tested here.
+    NetSetFill(NET_NETWARE, [](NetOps&) -> int16_t { return 1; });
     for (const Case& c : cases) {
         Profile(c.profile);
         dos::ResetVectors();

@@ -61,7 +61,7 @@ int16_t FakeGroups(const char*, const char*, NetObjectCallback cb, void* ud) {
         if (cb(g.c_str(), nullptr, 2, ud) != 1) return 0;
     return g_fake.groupsResult;
 }
-int16_t FakeMapping(const char* device, char* out) {
+int16_t FakeMapping(const char* device, char* out, int16_t) {
     if (std::strcmp(device, "H:") != 0) return 0;
     std::strcpy(out, "fs/vol");
     return 1;

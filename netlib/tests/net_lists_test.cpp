@@ -124,6 +124,8 @@ TEST_F(Lists, NetworksByType) {
         NetSetType(NET_NDS);
         return 1;
     };
+    // A NetWare client that starts without IPX or a LAN.
+    static int16_t (*const kBindery)(NetOps&) = [](NetOps&) -> int16_t { return 1; };
     struct Case {
         const char* network;  // V_NETWORK
         NetFill netwareFill;  // bound for NetWare, when not the build's
@@ -131,7 +133,7 @@ TEST_F(Lists, NetworksByType) {
         std::vector<std::string> matching, other;
     } cases[] = {
         {nullptr, nullptr, NET_NONE, {}, {"NOVELL", "VINES", "LANMAN", "3COM"}},
-        {"Novell", nullptr, NET_NETWARE, {"novell", "NETWARE"}, {"VINES", "LANMAN"}},
+        {"Novell", kBindery, NET_NETWARE, {"novell", "NETWARE"}, {"VINES", "LANMAN"}},
         {"NetWare 4", kNds, NET_NDS, {"NOVELL", "netware"}, {"BANYAN"}},
         {"Banyan", nullptr, NET_VINES, {"BANYAN", "vines"}, {"NOVELL", "LANSERVER"}},
         {"3Com", nullptr, NET_LANMAN, {"LANMAN", "3com", "LANSERVER", "PathWorks"}, {"NOVELL", "DEC"}},
@@ -170,21 +172,17 @@ TEST_F(Lists, WorkgroupsAnswersOneToEveryGroupList) {
 }
 
 TEST_F(Lists, NetworksWithoutTheirBackEndsUseTheSharedTests) {
-    // NetWare, VINES and LAN Manager named by V_NETWORK or found by the probes: the
-    // shared list tests and the shutdown are bound, over the identity of the V_
-    // variables; VINES brings its own group test, so its group lists stay 1.
+    // VINES named by V_NETWORK or found by the probes: the shared list tests
+    // and the shutdown are bound, over the identity of the V_ variables; VINES
+    // brings its own group test, so its group lists stay 1.
     struct Case {
         const char* network;  // V_NETWORK, or nullptr to probe the profile
         const char* profile;
         NetType type;
         int16_t foreignGroup;  // NetInGroupList("NOBODY")
     } cases[] = {
-        {"Novell", "", NET_NETWARE, 0},
-        {nullptr, "[network]\nipx=1\n", NET_NETWARE, 0},
         {"Banyan", "", NET_VINES, 1},
         {nullptr, "[network]\nvines=62\n", NET_VINES, 1},
-        {"LANMan", "", NET_LANMAN, 0},
-        {nullptr, "[network]\nlanman=1\n", NET_LANMAN, 0},
     };
     Master("V_USER", "ann");
     Master("V_GROUPS", "STAFF,SALES");

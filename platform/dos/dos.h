@@ -32,6 +32,53 @@ void SplitPath(const std::string& path, std::string& drive, std::string& dir, st
 std::string MergePath(const std::string& drive, const std::string& dir, const std::string& name,
                       const std::string& ext);
 
+// The absolute DOS form of a path: drive, root separator, the drive's current
+// directory for a drive-relative path, "." and ".." resolved on the text. A path
+// without a drive is taken on the drive whose host directory holds the process's
+// current directory (a leading '\' on C:). "" for a native path, and for a path
+// whose drive is unknown or that lies on no drive.
+std::string FullPath(const std::string& dosPath);
+// Host path of the DOS components rest below the host directory root, as a
+// drive's root resolves them (existing components matched without regard to
+// case, ".." at root staying there).
+std::string HostPathBelow(const std::string& root, const std::string& rest);
+
+// ---- Drives ---------------------------------------------------------------------
+enum class DriveKind {
+    None,        // no such drive
+    Local,       // the profile's [drives], and C:
+    Redirected,  // a redirection of the redirection list (5F03h)
+    NetWare,     // a NetWare drive mapping
+};
+DriveKind KindOfDrive(char drive);
+
+// A drive that the NetWare client maps. It is kept in the redirector's drive
+// table beside the redirections, so that paths on it resolve and a cancel
+// (5F04h) removes it, but the redirection list (5F02h) does not show it.
+struct NetWareDrive {
+    std::string server;  // the file server
+    std::string root;    // the root path in volume form: "SYS:" or "SYS:PUBLIC\APPS"
+    std::string host;    // the host directory of the root
+};
+// Maps a drive letter (replacing a NetWare mapping it had; its current directory
+// goes back to the root). 0, or a DOS error: 15 no such drive, 85 a local or
+// redirected drive, 5 the runtime directory is not the user's own.
+uint16_t MapNetWareDrive(char drive, const NetWareDrive& mapping);
+bool FindNetWareDrive(char drive, NetWareDrive& out);
+// A redirection made by a network client that knows the share's host directory
+// (the LAN Manager client). It joins the redirection list as one of 5F03h does:
+// 5F02h lists it, 5F04h cancels it, and a path on the drive resolves below
+// shareHost (the components after \\SERVER\SHARE matched below it). type 4 a
+// disk ("X:"), 3 a printer ("LPTn"; shareHost not used). 0, or a DOS error: 1
+// another type, 15 not a device of that type, 85 a local drive or a device in
+// use, 67 a network name that is not \\SERVER\SHARE[\...] or a disk share
+// whose host directory is missing, 3 a directory below the share that does not
+// exist, 5 the runtime directory is not the user's own.
+uint16_t RedirectToShare(const std::string& device, int type, const std::string& network,
+                         const std::string& shareHost);
+// Current directory of a drive, below its root without a leading '\' ("" at the root).
+std::string CurrentDirectory(char drive);
+
 // ---- Files --------------------------------------------------------------------
 bool FileExists(const std::string& dosPath);        // a regular file or a directory
 bool IsReadOnly(const std::string& dosPath);        // exists and cannot be written
@@ -98,6 +145,13 @@ struct Vector {
 // Calls the handler the vector holds. Unset vectors answer from the workstation
 // profile (ws::DefaultInterrupt) and DOS's own services (interrupt 21h); their
 // contents are the profile's (ws::DefaultVector).
+//
+// Among DOS's services, 36h (free disk space; DL the drive, 0 the current one,
+// 1 A:) answers AX sectors per cluster (FFFFh for a drive that is not there),
+// BX available clusters, CX bytes per sector, DX total clusters, from the host
+// file system that holds the drive's root: 512-byte sectors, clusters of the
+// fewest sectors (a power of two up to 64) that keep the total within 16 bits,
+// both counts at most FFFFh as DOS reports a drive of more than 2 GB.
 void Int86(uint8_t intno, Regs& r);
 Vector GetVector(uint8_t intno);
 void SetVector(uint8_t intno, Vector v);

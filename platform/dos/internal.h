@@ -18,9 +18,11 @@ std::string MatchEntry(const std::string& dir, const std::string& want);
 // ".." at root staying there.
 std::string BelowRoot(const std::string& root, const std::string& rest);
 
-// Interrupt 21h services of the memory arena (functions 51h, 52h, ...) and of
-// the redirector (5Fxxh). Each returns true when it served the call.
+// Interrupt 21h services of the memory arena (functions 51h, 52h, ...), of
+// the redirector (5Fxxh) and of the disks (36h). Each returns true when it
+// served the call.
 bool ArenaInt21(Regs& r);
 bool RedirectorInt21(Regs& r);
+bool DiskInt21(Regs& r);
 
 }  // namespace dos

@@ -48,6 +48,7 @@ void Dos21(Regs& r) {
     }
     if (ArenaInt21(r)) return;
     if (RedirectorInt21(r)) return;
+    if (DiskInt21(r)) return;
     if (ws::DefaultInterrupt(0x21, r)) return;  // devices the profile loads
     r.carry = true;
     r.ax = 1;  // invalid function

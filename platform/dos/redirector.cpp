@@ -3,17 +3,23 @@
 //
 // The state lives in the runtime directory, in the file "redirections", so a
 // mapping made by one program is seen by the next. One line per entry:
-//   R <type> <device> <network name>     a redirection (type 3 printer, 4 disk)
+//   R <type> <device> <network name> [<share host directory>]
+//                                        a redirection (type 3 printer, 4 disk)
 //   D <drive letter> <directory>         a drive's current directory
+//   N <drive letter> <server> <root> <host directory>
+//                                        a NetWare drive mapping (not listed by 5F02h)
 // fields separated by tabs. Changes are made under a lock and written by rename.
 //
 // A disk redirection's network name \\SERVER\SHARE\... resolves to a host
 // directory through the profile's [shares] section: key SERVER\SHARE (or
 // SERVER/SHARE), value the host directory of that share; the components after
 // the share are matched below it without regard to case, and ".." at the share
-// stays there.
+// stays there. A redirection made by a network client that knows the share
+// (RedirectToShare) carries the share's host directory, which then stands in
+// for the profile's [shares].
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -47,10 +53,12 @@ struct Redirection {
     int type = 4;
     std::string device;   // "G:" or "LPT1", upper case
     std::string network;  // "\\SERVER\SHARE\DIR" as given
+    std::string shareHost;  // the host directory of \\SERVER\SHARE when a client gave it
 };
 
 struct State {
     std::vector<Redirection> redirections;
+    std::map<char, NetWareDrive> netware;
     std::map<char, std::string> currentDirs;  // below the root, no leading '\'
 };
 
@@ -89,10 +97,12 @@ State Parse(std::istream& in) {
         std::stringstream ss(line);
         std::string field;
         while (std::getline(ss, field, '\t')) f.push_back(field);
-        if (f.size() == 4 && f[0] == "R") {
-            s.redirections.push_back({std::atoi(f[1].c_str()), f[2], f[3]});
+        if ((f.size() == 4 || f.size() == 5) && f[0] == "R") {
+            s.redirections.push_back({std::atoi(f[1].c_str()), f[2], f[3], f.size() == 5 ? f[4] : std::string()});
         } else if (f.size() == 3 && f[0] == "D" && f[1].size() == 1) {
             s.currentDirs[f[1][0]] = f[2];
+        } else if (f.size() == 5 && f[0] == "N" && f[1].size() == 1) {
+            s.netware[f[1][0]] = NetWareDrive{f[2], f[3], f[4]};
         }
     }
     return s;
@@ -115,7 +125,10 @@ bool Save(const State& s) {
         std::ofstream out(tmp, std::ios::trunc);
         if (!out) return false;
         for (const Redirection& r : s.redirections)
-            out << "R\t" << r.type << '\t' << r.device << '\t' << r.network << '\n';
+            out << "R\t" << r.type << '\t' << r.device << '\t' << r.network
+                << (r.shareHost.empty() ? "" : "\t" + r.shareHost) << '\n';
+        for (const auto& [drive, n] : s.netware)
+            out << "N\t" << drive << '\t' << n.server << '\t' << n.root << '\t' << n.host << '\n';
         for (const auto& [drive, dir] : s.currentDirs) out << "D\t" << drive << '\t' << dir << '\n';
         if (!out.flush()) return false;
     }
@@ -147,11 +160,12 @@ const Redirection* Find(const State& s, const std::string& device) {
 // Host directory of a network name \\SERVER\SHARE\..., "" when its share is unknown
 // or a directory below it does not exist (missing components are kept when
 // mustExist is false).
-std::string ResolveNetwork(const std::string& network, bool mustExist) {
+std::string ResolveNetwork(const std::string& network, bool mustExist, const std::string& shareHost = "") {
     if (network.size() < 2 || !IsSep(network[0]) || !IsSep(network[1])) return "";
     std::vector<std::string> parts = Components(network);
     if (parts.size() < 2) return "";
-    std::string root = ws::ProfileString("shares", (parts[0] + "\\" + parts[1]).c_str(), "");
+    std::string root = shareHost;
+    if (root.empty()) root = ws::ProfileString("shares", (parts[0] + "\\" + parts[1]).c_str(), "");
     if (root.empty()) root = ws::ProfileString("shares", (parts[0] + "/" + parts[1]).c_str(), "");
     if (root.empty()) return "";
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -216,8 +230,8 @@ void Redirect(Regs& r) {
         if (ResolveNetwork(network, true).empty()) return Fail(r, kErrPathNotFound);
     }
     uint16_t err = Update([&](State& s) -> uint16_t {
-        if (Find(s, device)) return kErrAlreadyAssigned;
-        s.redirections.push_back({type, device, network});
+        if (Find(s, device) || (type == 4 && s.netware.count(device[0]))) return kErrAlreadyAssigned;
+        s.redirections.push_back({type, device, network, ""});
         if (type == 4) s.currentDirs.erase(device[0]);
         return 0;
     });
@@ -229,6 +243,10 @@ void Cancel(Regs& r) {
     if (!r.ptr) return Fail(r, kErrInvalidDrive);
     std::string device = Upper(static_cast<const char*>(r.ptr));
     uint16_t err = Update([&](State& s) -> uint16_t {
+        if (device.size() == 2 && device[1] == ':' && s.netware.erase(device[0])) {
+            s.currentDirs.erase(device[0]);
+            return 0;
+        }
         for (auto it = s.redirections.begin(); it != s.redirections.end(); ++it) {
             if (it->device != device) continue;
             if (it->type == 4) s.currentDirs.erase(device[0]);
@@ -280,15 +298,150 @@ void ChangeDir(Regs& r) {
 
 std::string RedirectedDriveRoot(char upperDrive) {
     State s = Load();
+    auto n = s.netware.find(upperDrive);
+    if (n != s.netware.end()) return n->second.host;
     const Redirection* e = Find(s, std::string(1, upperDrive) + ":");
     if (!e || e->type != 4) return "";
-    return ResolveNetwork(e->network, false);
+    return ResolveNetwork(e->network, false, e->shareHost);
 }
 
 std::string DriveCurrentDir(char upperDrive) {
     State s = Load();
     auto it = s.currentDirs.find(upperDrive);
     return it == s.currentDirs.end() ? "" : it->second;
+}
+
+std::string CurrentDirectory(char drive) {
+    return DriveCurrentDir(char(std::toupper(static_cast<unsigned char>(drive))));
+}
+
+DriveKind KindOfDrive(char drive) {
+    char letter = char(std::toupper(static_cast<unsigned char>(drive)));
+    if (letter < 'A' || letter > 'Z') return DriveKind::None;
+    if (IsLocalDrive(letter)) return DriveKind::Local;
+    State s = Load();
+    if (s.netware.count(letter)) return DriveKind::NetWare;
+    const Redirection* e = Find(s, std::string(1, letter) + ":");
+    return e && e->type == 4 ? DriveKind::Redirected : DriveKind::None;
+}
+
+bool FindNetWareDrive(char drive, NetWareDrive& out) {
+    char letter = char(std::toupper(static_cast<unsigned char>(drive)));
+    State s = Load();
+    auto n = s.netware.find(letter);
+    if (n == s.netware.end()) return false;
+    out = n->second;
+    return true;
+}
+
+uint16_t MapNetWareDrive(char drive, const NetWareDrive& mapping) {
+    char letter = char(std::toupper(static_cast<unsigned char>(drive)));
+    if (letter < 'A' || letter > 'Z') return kErrInvalidDrive;
+    if (IsLocalDrive(letter)) return kErrAlreadyAssigned;
+    // Tabs and line ends would break the table's lines.
+    for (const std::string* t : {&mapping.server, &mapping.root, &mapping.host})
+        if (t->find_first_of("\t\r\n") != std::string::npos) return kErrInvalidFunction;
+    return Update([&](State& s) -> uint16_t {
+        if (Find(s, std::string(1, letter) + ":")) return kErrAlreadyAssigned;
+        s.netware[letter] = mapping;
+        s.currentDirs.erase(letter);
+        return 0;
+    });
+}
+
+uint16_t RedirectToShare(const std::string& device, int type, const std::string& network,
+                         const std::string& shareHost) {
+    if (type != 3 && type != 4) return kErrInvalidFunction;
+    std::string dev = DeviceName(device.c_str(), type);
+    if (dev.empty()) return kErrInvalidDrive;
+    std::vector<std::string> parts = Components(network);
+    bool wellFormed = network.size() > 2 && IsSep(network[0]) && IsSep(network[1]) && !IsSep(network[2]) &&
+                      parts.size() >= 2;
+    if (!wellFormed) return kErrNetNameNotFound;
+    // Tabs and line ends would break the table's lines.
+    for (const std::string* t : {&network, &shareHost})
+        if (t->find_first_of("\t\r\n") != std::string::npos) return kErrInvalidFunction;
+    std::string host = type == 4 ? shareHost : std::string();
+    if (type == 4) {
+        if (IsLocalDrive(dev[0])) return kErrAlreadyAssigned;
+        if (host.empty() || ResolveNetwork("\\\\" + parts[0] + "\\" + parts[1], true, host).empty())
+            return kErrNetNameNotFound;
+        if (ResolveNetwork(network, true, host).empty()) return kErrPathNotFound;
+    }
+    return Update([&](State& s) -> uint16_t {
+        if (Find(s, dev) || (type == 4 && s.netware.count(dev[0]))) return kErrAlreadyAssigned;
+        s.redirections.push_back({type, dev, network, host});
+        if (type == 4) s.currentDirs.erase(dev[0]);
+        return 0;
+    });
+}
+
+std::string HostPathBelow(const std::string& root, const std::string& rest) { return BelowRoot(root, rest); }
+
+namespace {
+
+// The drive whose host directory holds the host directory dir (the longest
+// such root), with the components of dir below it; 0 when none.
+char DriveHolding(const std::string& dir, std::vector<std::string>& below) {
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (!real) return 0;
+    std::string here = real;
+    std::free(real);
+    char best = 0;
+    size_t bestLength = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string root = DriveRoot(letter);
+        if (root.empty()) continue;
+        char* r = ::realpath(root.c_str(), nullptr);
+        if (!r) continue;
+        std::string host = r;
+        std::free(r);
+        if (host.size() > 1 && host.back() == '/') host.pop_back();
+        bool inside = here == host || (here.compare(0, host.size(), host) == 0 &&
+                                       (host == "/" || here[host.size()] == '/'));
+        if (inside && (best == 0 || host.size() > bestLength)) {
+            best = letter;
+            bestLength = host.size();
+        }
+    }
+    if (best) below = Components(here.substr(bestLength == 1 ? 0 : bestLength));
+    return best;
+}
+
+}  // namespace
+
+std::string FullPath(const std::string& dosPath) {
+    if (dosPath.empty()) return "";
+    if (dosPath[0] == '/' && dosPath.find('\\') == std::string::npos &&
+        !(dosPath.size() >= 2 && dosPath[1] == ':'))
+        return "";  // a native path
+    char letter = 0;
+    std::string rest = dosPath;
+    std::vector<std::string> dirs;
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+        letter = char(std::toupper(static_cast<unsigned char>(dosPath[0])));
+        if (DriveRoot(letter).empty()) return "";
+        rest = dosPath.substr(2);
+        if (rest.empty() || !IsSep(rest[0])) dirs = Components(DriveCurrentDir(letter));
+    } else if (IsSep(dosPath[0])) {
+        letter = 'C';
+    } else {
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd)) return "";
+        letter = DriveHolding(cwd, dirs);
+        if (!letter) return "";
+    }
+    for (const std::string& c : Components(rest)) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!dirs.empty()) dirs.pop_back();
+            continue;
+        }
+        dirs.push_back(c);
+    }
+    std::string out = std::string(1, letter) + ":\\";
+    for (size_t i = 0; i < dirs.size(); ++i) out += (i ? "\\" : "") + dirs[i];
+    return out;
 }
 
 bool RedirectorInt21(Regs& r) {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/recmgr/client.h"
+#include "platform/recmgr/engine.h"
 #include "platform/recmgr/server.h"
 #include "platform/workstation/workstation.h"
 
@@ -26,12 +27,16 @@ namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: btrieve [/m:KB] [/p:PAGESIZE] [/u:USERS] [/e]\n"
-                 "  /m:KB        memory for the cache, 9 to 64\n"
+                 "usage: btrieve [/m:SIZE] [/p:PAGESIZE] [/u:USERS] [/e]\n"
+                 "  /m:SIZE      the page cache all files share, 9 to 64 MiB (48 when not given)\n"
                  "  /p:PAGESIZE  largest page size, 512 to 4096 in steps of 512\n"
                  "  /u:USERS     remote sessions, 0 to 255\n"
                  "  /e           keep the engine resident for the whole session\n");
 }
+
+// The /m: size, in MiB: the DOS engine's kilobytes of cache stand for as many
+// mebibytes here, shared by the page caches of every open file.
+long g_cacheMiB = 0;
 
 bool ParseNumber(const char* text, long lo, long hi, long& out) {
     if (!*text) return false;
@@ -50,7 +55,10 @@ bool CheckOption(const char* arg) {
     long v = 0;
     switch (letter) {
     case 'e': return *rest == '\0';
-    case 'm': return rest[0] == ':' && ParseNumber(rest + 1, 9, 64, v);
+    case 'm':
+        if (rest[0] != ':' || !ParseNumber(rest + 1, 9, 64, v)) return false;
+        g_cacheMiB = v;
+        return true;
     case 'p': return rest[0] == ':' && ParseNumber(rest + 1, 512, 4096, v) && v % 512 == 0;
     case 'u': return rest[0] == ':' && ParseNumber(rest + 1, 0, 255, v);
     default: return false;
@@ -134,7 +142,8 @@ int RunDaemon(int pipeFd, const std::string& runtime, const std::string& path) {
     }
     Report(pipeFd, "R");
     ::close(pipeFd);
-    int rc = recmgr::Serve(fd, path);
+    const size_t budget = g_cacheMiB > 0 ? size_t(g_cacheMiB) << 20 : recmgr::Engine::kDefaultCacheBudget;
+    int rc = recmgr::Serve(fd, path, budget);
     ::unlink(pidPath.c_str());
     return rc;
 }

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -89,15 +91,42 @@ bool SendAll(int fd, iovec* iov, int count) {
     return true;
 }
 
-// Reads until `have` holds at least `want` bytes.
-bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want) {
+// A caller waits for its answer with a short spin before it sleeps: the server, on
+// another CPU, answers most requests well within it, and waking a sleeper there costs
+// more than the request itself. With one CPU the spin would only hold the server off.
+constexpr int64_t kSpinNs = 100 * 1000;
+
+int64_t NowNs() {
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+bool SpinPays() {
+    static const bool many = [] {
+        cpu_set_t set;
+        return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+    }();
+    return many;
+}
+
+// Reads until `have` holds at least `want` bytes; spins first when `spin` is set.
+bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, bool spin) {
+    const int64_t until = spin ? NowNs() + kSpinNs : 0;
+    unsigned turn = 0;
     while (have < want) {
-        ssize_t n = ::recv(fd, buf + have, cap - have, 0);
+        const int flags = spin ? MSG_DONTWAIT : 0;
+        ssize_t n = ::recv(fd, buf + have, cap - have, flags);
         if (n > 0) {
             have += size_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && spin && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (++turn % 4 == 0) ::sched_yield();  // the server may be waiting for this CPU
+            spin = NowNs() < until;
+            continue;
+        }
         return false;
     }
     return true;
@@ -132,8 +161,9 @@ int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t*
         return kNotLoaded;
     }
 
+    // The whole reply normally comes in one read.
     size_t have = 0;
-    if (!ReadAtLeast(l.fd, l.buffer, sizeof l.buffer, have, sizeof(ReplyHeader))) {
+    if (!ReadAtLeast(l.fd, l.buffer, sizeof l.buffer, have, sizeof(ReplyHeader), SpinPays())) {
         Close(l);
         return kNotLoaded;
     }
@@ -142,7 +172,7 @@ int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t*
     const size_t posBytes = (r.flags & kFramePosition) ? kPositionBlockSize : 0;
     const size_t total = sizeof r + posBytes + r.keyBytes + r.dataBytes;
     if (r.magic != kReplyMagic || r.dataBytes > h.dataLength || total > sizeof l.buffer ||
-        !ReadAtLeast(l.fd, l.buffer, sizeof l.buffer, have, total) || have != total) {
+        !ReadAtLeast(l.fd, l.buffer, sizeof l.buffer, have, total, false) || have != total) {
         Close(l);
         return kNotLoaded;
     }

@@ -381,6 +381,7 @@ Outcome Engine::Impl::Dispatch(SessionId s, const Request& rq, Reply& rp) {
     case kOpDelete: return Delete(rq, rp, pos, hid, *h);
     case kOpStat: return Stat(rq, rp, *h);
     case kOpGetPosition: return GetPosition(rq, rp, pos, *h);
+    case kOpGetNextExtended: return GetNextExtended(s, op, rq, rp, pos, hid, *h);
     default: return Get(s, op, rq, rp, pos, hid, *h);
     }
 }

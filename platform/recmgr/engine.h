@@ -64,6 +64,12 @@ public:
 
     // Files kept open after their last close, so that the next open is cheap.
     void SetIdleFileLimit(size_t limit);
+    // The memory all loaded files' page caches share, split evenly among them
+    // (each keeps at least kMinFileCache).
+    void SetCacheBudget(size_t bytes);
+    static constexpr size_t kDefaultCacheBudget = size_t(48) << 20;
+    static constexpr size_t kMinFileCache = size_t(256) << 10;
+    static constexpr size_t kDefaultIdleFiles = 4;
 
 private:
     struct Impl;

@@ -28,6 +28,8 @@ sqlite3_stmt* Engine::Impl::KeyStmt(OpenFile& f, size_t k, KeyQuery q) {
     case kQLessOrEqual: sql += "WHERE " + c + " <= ?1 ORDER BY " + c + " DESC, id DESC LIMIT 1"; break;
     case kQFirst: sql += "ORDER BY " + c + ", id LIMIT 1"; break;
     case kQLast: sql += "ORDER BY " + c + " DESC, id DESC LIMIT 1"; break;
+    case kQWalkEqualAfter: sql += "WHERE " + c + " = ?1 AND id > ?2 ORDER BY id"; break;
+    case kQWalkGreater: sql += "WHERE " + c + " > ?1 ORDER BY " + c + ", id"; break;
     default: return nullptr;
     }
     if (!Prepare(f.db, sql, &list[q])) list[q] = nullptr;

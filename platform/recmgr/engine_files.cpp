@@ -33,7 +33,11 @@ namespace {
 
 constexpr uint32_t kApplicationId = 0x4B555652;  // "KUVR", in the database header
 constexpr const char* kFormat = "kuv record file 1";
-constexpr int kMaxWalPages = 16384;  // 64 MiB of log at most between checkpoints
+// Log pages at most between checkpoints: each costs two syncs, so not too few; and
+// the log file is kept at that size (not cut shorter), so that it is written over
+// rather than grown anew after each one.
+constexpr int kMaxWalPages = 4096;
+constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit=16777216";
 
 // Records the log's size after each commit; a log past the bound is copied back at
 // once, anything smaller waits for the server to be idle (Engine::Checkpoint).
@@ -86,6 +90,8 @@ void Engine::Impl::Finalize(OpenFile& f) {
     for (auto* s : f.rows) sqlite3_finalize(s);
     for (auto& k : f.keyQueries)
         for (auto* s : k) sqlite3_finalize(s);
+    for (auto& [name, s] : f.filterQueries) sqlite3_finalize(s);
+    f.filterQueries.clear();
     f.insert = f.update = f.remove = f.setHighWater = nullptr;
     for (auto*& s : f.rows) s = nullptr;
     f.keyQueries.clear();
@@ -101,6 +107,18 @@ void Engine::Impl::Unload(OpenFile* f) {
     f->db = nullptr;
     const std::string path = f->path;  // the entry owns f
     files.erase(path);
+    ShareCache();
+}
+
+void Engine::Impl::ShareCache() {
+    if (files.empty()) return;
+    const size_t share = std::max(cacheBudget / files.size(), Engine::kMinFileCache) >> 10;
+    for (auto& [path, f] : files) {
+        if (!f->db || f->cacheKiB == share) continue;
+        // A smaller size gives the pages beyond it back at once.
+        Exec(f->db, ("PRAGMA cache_size=-" + std::to_string(share)).c_str());
+        f->cacheKiB = share;
+    }
 }
 
 // A write's log bytes leave the process before its reply does.
@@ -176,8 +194,7 @@ int16_t Engine::Impl::Load(const std::string& path, const struct stat& st, OpenF
     if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);
     if (rc != SQLITE_OK) return fail(rc == SQLITE_NOTADB ? kNotRecordManagerFile : kIoError);
     Exec(f->db, "PRAGMA synchronous=NORMAL");
-    Exec(f->db, "PRAGMA cache_size=-8192");
-    Exec(f->db, "PRAGMA journal_size_limit=4194304");
+    Exec(f->db, kLogSizeLimit);
     rc = Exec(f->db, "BEGIN EXCLUSIVE; COMMIT");
     if ((rc & 0xFF) == SQLITE_BUSY) return fail(kFileLocked);  // held by another server
     if (rc != SQLITE_OK) return fail(kIoError);
@@ -231,6 +248,7 @@ int16_t Engine::Impl::Load(const std::string& path, const struct stat& st, OpenF
     sqlite3_wal_hook(f->db, &WalHook, f.get());
     out = f.get();
     files[path] = std::move(f);
+    ShareCache();
     return kOk;
 }
 
@@ -334,6 +352,12 @@ void Engine::Checkpoint() {
         sqlite3_wal_checkpoint_v2(f->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         f->walPages = 0;
     }
+}
+
+void Engine::SetCacheBudget(size_t bytes) {
+    impl_->cacheBudget = bytes;
+    for (auto& [path, f] : impl_->files) f->cacheKiB = 0;
+    impl_->ShareCache();
 }
 
 void Engine::SetIdleFileLimit(size_t limit) {

@@ -5,6 +5,7 @@
 //   engine_files.cpp   loading, checking and creating files, the idle files, the log
 //   engine_locks.cpp   sessions, handles, record locks and waits
 //   engine_cursor.cpp  reading rows by key or physical order, and where a get leaves the cursor
+//   engine_extended.cpp  get next extended: the filtered walk along a key path
 //   engine.cpp         the operations and their dispatch
 //
 // Private to the engine: nothing outside platform/recmgr/engine*.cpp includes it.
@@ -26,7 +27,9 @@ namespace detail {
 
 // The statements of a key, prepared on first use.
 enum KeyQuery { kQEqual, kQEqualAfter, kQEqualBefore, kQGreater, kQGreaterOrEqual, kQLess,
-                kQLessOrEqual, kQFirst, kQLast, kQCount };
+                kQLessOrEqual, kQFirst, kQLast,
+                kQWalkEqualAfter, kQWalkGreater,  // every row from a place on, for a walk
+                kQCount };
 // The statements by row id, prepared when the file is loaded.
 enum RowQuery { kRById, kRStepFirst, kRStepLast, kRStepNext, kRStepPrevious, kRCount };
 
@@ -48,6 +51,7 @@ struct OpenFile {
     sqlite3_stmt* setHighWater = nullptr;
     sqlite3_stmt* rows[kRCount] = {};
     std::vector<std::vector<sqlite3_stmt*>> keyQueries;  // per key, prepared on first use
+    std::unordered_map<std::string, sqlite3_stmt*> filterQueries;  // by index name, see engine_extended.cpp
 
     size_t handles = 0;
     SessionId exclusive = 0;
@@ -61,6 +65,7 @@ struct OpenFile {
     bool idle = false;
     std::list<OpenFile*>::iterator idleAt;
     int walPages = 0;  // pages in the write-ahead log not yet copied into the file
+    size_t cacheKiB = 0;  // the page cache's share of the budget, as last set
     std::vector<uint8_t> keyScratch;  // the encoded keys of a record being written
 };
 
@@ -117,7 +122,8 @@ struct Engine::Impl {
     SessionId nextSession = 1;
     uint32_t nextHandle = 1;
     uint64_t lockEpoch = 0;
-    size_t idleLimit = 32;
+    size_t idleLimit = Engine::kDefaultIdleFiles;
+    size_t cacheBudget = Engine::kDefaultCacheBudget;
     std::unordered_map<SessionId, Session> sessions;
     std::unordered_map<uint32_t, Handle> handles;
     std::unordered_map<std::string, std::unique_ptr<OpenFile>> files;
@@ -143,6 +149,8 @@ struct Engine::Impl {
     static int16_t CheckHeader(const std::string& path);
     int16_t Load(const std::string& path, const struct stat& st, OpenFile*& out);
     void MakeIdle(OpenFile* f);
+    // Splits the cache budget among the loaded files.
+    void ShareCache();
     Outcome Create(const Request& rq, Reply& rp);
 
     // ---- Sessions, handles and locks (engine_locks.cpp) -------------------------------
@@ -165,6 +173,13 @@ struct Engine::Impl {
     int16_t SeekKeyed(OpenFile& f, size_t k, int16_t base, const PositionState& pos, const uint8_t* given);
     int16_t SeekStep(OpenFile& f, int16_t base, const PositionState& pos);
     static void PlaceAtEnd(PositionState& pos, int16_t base);
+
+    // ---- Get next extended (engine_extended.cpp) ---------------------------------------
+    // The query of the next match through the index over key k and the fields (offset,
+    // length), made when missing; nullptr when it cannot be had.
+    sqlite3_stmt* FilterStmt(OpenFile& f, size_t k, const std::vector<std::pair<uint16_t, uint16_t>>& fields);
+    Outcome GetNextExtended(SessionId s, const DecodedOp& op, const Request& rq, Reply& rp, PositionState& pos,
+                            uint32_t hid, Handle& h);
 
     // ---- Operations (engine.cpp) ------------------------------------------------------
     Outcome Get(SessionId s, const DecodedOp& op, const Request& rq, Reply& rp, PositionState& pos,

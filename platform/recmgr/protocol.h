@@ -34,6 +34,7 @@ enum Op : int16_t {
     kOpStepFirst = 33,
     kOpStepLast = 34,
     kOpStepPrevious = 35,
+    kOpGetNextExtended = 36,
 };
 constexpr int16_t kKeyOnlyBias = 50;
 constexpr int16_t kLockWaitBias = 100;
@@ -77,6 +78,7 @@ inline DecodedOp DecodeOp(int16_t op) {
         if (d.lock != LockKind::kNone) return d;
         break;
     case kOpGetDirect:
+    case kOpGetNextExtended:
         break;
     default:
         if (!IsKeyedGet(d.base) && !IsStep(d.base)) return d;
@@ -127,6 +129,68 @@ inline PositionState LoadPosition(const void* block) {
     return s;
 }
 inline void StorePosition(void* block, const PositionState& s) { std::memcpy(block, &s, sizeof s); }
+
+// ---- Get next extended (36) ------------------------------------------------------
+// A filtered get-next along the position block's key path, walked by the record
+// manager. The data buffer holds a descriptor, and the answer replaces it:
+//
+//   header     ExtendedHeader: the descriptor's length in bytes, and "EG" (the walk
+//              begins after the current record) or "UC" (with the current record)
+//   filter     ExtendedFilter, then termCount terms: an ExtendedTerm followed by its
+//              value (length bytes, or with kCompareWithField the 2-byte offset of
+//              the record's field to compare with)
+//   extractor  ExtendedExtractor, then fieldCount ExtendedFields: the bytes of each
+//              record to return
+//
+// The answer is a 2-byte record count, then per record an ExtendedRecord header and
+// the extracted fields' bytes. Terms join left to right, AND before OR. The status
+// says why the walk ended: 0 with recordCount records (or a full data buffer), 9 at
+// the end of the key path, 60 after rejectCount rejected records (0: no limit), 64
+// at the first record that fails the filter's equality terms on the leading
+// segments of the key (when there is no OR), whatever the answer holds. The cursor
+// stays on the last record looked at. A lock bias locks the last record returned.
+#pragma pack(push, 1)
+struct ExtendedHeader {
+    uint16_t length;
+    char kind[2];
+};
+struct ExtendedFilter {
+    uint16_t rejectCount;
+    uint16_t termCount;
+};
+struct ExtendedTerm {
+    uint8_t type;        // a key segment's extended type
+    uint16_t length;
+    uint16_t offset;     // from 0
+    uint8_t comparison;  // ExtendedComparison, plus kCompareWithField
+    uint8_t connector;   // ExtendedConnector
+};
+struct ExtendedExtractor {
+    uint16_t recordCount;
+    uint16_t fieldCount;
+};
+struct ExtendedField {
+    uint16_t length;
+    uint16_t offset;
+};
+struct ExtendedRecord {
+    uint16_t length;    // bytes of the record's extracted fields
+    uint32_t position;  // physical position
+};
+#pragma pack(pop)
+static_assert(sizeof(ExtendedHeader) == 4 && sizeof(ExtendedFilter) == 4 && sizeof(ExtendedTerm) == 7);
+static_assert(sizeof(ExtendedExtractor) == 4 && sizeof(ExtendedField) == 4 && sizeof(ExtendedRecord) == 6);
+
+enum ExtendedComparison : uint8_t {
+    kCompareEqual = 1,
+    kCompareGreater = 2,
+    kCompareLess = 3,
+    kCompareNotEqual = 4,
+    kCompareGreaterOrEqual = 5,
+    kCompareLessOrEqual = 6,
+};
+constexpr uint8_t kCompareWithField = 32;
+enum ExtendedConnector : uint8_t { kConnectLast = 0, kConnectAnd = 1, kConnectOr = 2 };
 
 // ---- Frames ------------------------------------------------------------------------
 constexpr uint32_t kRequestMagic = 0x3151564B;  // "KVQ1"

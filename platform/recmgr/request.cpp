@@ -62,6 +62,12 @@ int PrepareCall(int16_t operation, void* positionBlock, void* dataBuffer, const 
     if (op.valid && dataBuffer) {
         if (op.base == kOpInsert || op.base == kOpUpdate || op.base == kOpCreate) o.dataCount = h.dataLength;
         else if (op.base == kOpGetDirect) o.dataCount = std::min<size_t>(4, h.dataLength);
+        else if (op.base == kOpGetNextExtended && h.dataLength >= sizeof(ExtendedHeader)) {
+            // The descriptor says its own length; never more than the buffer holds.
+            ExtendedHeader eh;
+            std::memcpy(&eh, dataBuffer, sizeof eh);
+            o.dataCount = std::min<size_t>(eh.length, h.dataLength);
+        }
     }
     h.dataBytes = uint16_t(o.dataCount);
     return -1;

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +26,21 @@ namespace {
 
 constexpr size_t kMaxConnections = 4096;
 constexpr int kIdleMs = 20;  // quiet for this long: time to checkpoint
+// After a burst of work the loop looks for the next request for this long before it
+// sleeps: a caller's next call mostly comes sooner, and waking across CPUs is dear.
+constexpr int64_t kSpinNs = 100 * 1000;
+
+int64_t NowNs() {
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Spinning on the only CPU would keep the callers from running.
+bool SpinPays() {
+    cpu_set_t set;
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+}
 
 struct Connection {
     int fd = -1;
@@ -40,7 +57,9 @@ struct Connection {
 
 class Server {
 public:
-    Server(int listenFd, std::string path) : listen_(listenFd), path_(std::move(path)) {}
+    Server(int listenFd, std::string path, size_t cacheBudget) : listen_(listenFd), path_(std::move(path)) {
+        engine_->SetCacheBudget(cacheBudget);
+    }
 
     int Run() {
         ep_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -57,8 +76,30 @@ public:
         replyData_.resize(65535);
 
         epoll_event events[64];
+        const bool spin = SpinPays();
+        bool busy = false;
         while (!done_) {
-            int n = ::epoll_wait(ep_, events, 64, engine_->CheckpointDue() ? kIdleMs : -1);
+            int n = 0;
+            bool servedLast = false;
+            if (spin && busy) {
+                // The caller just answered most likely sends next: its socket is read
+                // directly, the others (and new connections, signals) every few turns.
+                // Yielding lets a caller that shares this CPU run.
+                const int64_t until = NowNs() + kSpinNs;
+                for (unsigned turn = 1;; ++turn) {
+                    if (turn % 8 != 0 && (servedLast = ServeLast())) break;
+                    if ((n = ::epoll_wait(ep_, events, 64, 0)) != 0 || NowNs() >= until) break;
+                    ::sched_yield();
+                }
+            }
+            if (servedLast) {
+                RetryParked();
+                Reap();
+                if (stopAsked_ && connections_.empty()) done_ = true;
+                continue;
+            }
+            if (n == 0) n = ::epoll_wait(ep_, events, 64, engine_->CheckpointDue() ? kIdleMs : -1);
+            busy = n > 0;
             if (n < 0) {
                 if (errno == EINTR) continue;
                 break;
@@ -130,9 +171,25 @@ private:
         }
     }
 
+    // Reads the last connection served, when it takes input; true when it gave
+    // something (a request, or its end).
+    bool ServeLast() {
+        auto it = connections_.find(lastServed_);
+        if (it == connections_.end()) return false;
+        Connection& c = *it->second;
+        if (c.fd < 0 || !(c.events & EPOLLIN)) return false;
+        const size_t had = c.inLength;
+        Read(c, 0);
+        if (c.fd >= 0 && c.inLength == had) return false;
+        Process(lastServed_, c);
+        Interest(c);
+        return true;
+    }
+
     void Service(uint64_t tag, uint32_t events) {
         auto it = connections_.find(tag);
         if (it == connections_.end()) return;
+        lastServed_ = tag;
         Connection& c = *it->second;
         if (events & EPOLLOUT) Flush(c);
         if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) Read(c, events);
@@ -345,6 +402,7 @@ private:
     bool done_ = false;
     bool stopAsked_ = false;
     uint64_t nextTag_ = 2;
+    uint64_t lastServed_ = 0;
     uint64_t lastEpoch_ = 0;
     std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
@@ -354,8 +412,8 @@ private:
 
 }  // namespace
 
-int Serve(int listenFd, const std::string& socketPath) {
-    Server server(listenFd, socketPath);
+int Serve(int listenFd, const std::string& socketPath, size_t cacheBudget) {
+    Server server(listenFd, socketPath, cacheBudget);
     return server.Run();
 }
 

@@ -33,6 +33,9 @@ const char* StatusText(int16_t status) {
     case kAccessDenied: return "access denied";
     case kInvalidKeyType: return "invalid key type or flags";
     case kFileAlreadyExists: return "file already exists";
+    case kRejectCountReached: return "reject count reached";
+    case kIncorrectDescriptor: return "incorrect extended descriptor";
+    case kFilterLimitReached: return "filter limit reached";
     case kDeadlock: return "deadlock";
     case kRecordLocked: return "record locked";
     case kFileLocked: return "file locked";

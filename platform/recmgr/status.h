@@ -34,6 +34,9 @@ enum Status : int16_t {
     kAccessDenied = 46,         // a write on a file opened read-only, or no file access
     kInvalidKeyType = 49,       // create: unknown extended type or flag
     kFileAlreadyExists = 59,    // create with key number -1: a file of that name exists
+    kRejectCountReached = 60,   // get next extended: the filter rejected as many records as allowed
+    kIncorrectDescriptor = 62,  // get next extended: the descriptor in the data buffer is malformed
+    kFilterLimitReached = 64,   // get next extended: past the records the filter's key terms allow
     kDeadlock = 78,             // a waiting lock would wait for itself
     kRecordLocked = 84,         // another session holds the record's lock
     kFileLocked = 85,           // another session holds the file (exclusive open, or in use)

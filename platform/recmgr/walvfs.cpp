@@ -11,7 +11,9 @@
 namespace recmgr {
 namespace {
 
-constexpr size_t kGatherLimit = 1 << 20;
+// The default VFS writes less than 128 KiB at a time (a larger write comes out short,
+// as a full disk would): a gathered write stays well below that.
+constexpr size_t kGatherLimit = 64 << 10;
 
 struct GatherFile {
     sqlite3_file base;       // pMethods: ours
@@ -58,7 +60,11 @@ int Write(sqlite3_file* file, const void* p, int n, sqlite3_int64 off) {
         int rc = Flush(f);
         if (rc != SQLITE_OK) return rc;
     }
-    if (b.empty()) f->bufferAt = off;
+    if (size_t(n) > kGatherLimit) return f->real->pMethods->xWrite(f->real, p, n, off);
+    if (b.empty()) {
+        f->bufferAt = off;
+        b.reserve(kGatherLimit);
+    }
     const auto* bytes = static_cast<const unsigned char*>(p);
     b.insert(b.end(), bytes, bytes + n);
     return SQLITE_OK;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/regs/regs.h"
 
@@ -71,8 +72,39 @@ bool DefaultVector(uint8_t intno, uint16_t& segment, uint16_t& offset, uint8_t b
 // reads back, as the profile's [hardware] cpu behaves.
 uint32_t LoadFlags(uint32_t value);
 
+// ---- The simulated LAN ([network] lan, lan_state) -----------------------------
+// The LAN description the profile names, as a host path; a relative one counts
+// from the profile's directory. "" when the profile names none.
+std::string LanDescriptionPath();
+// The directory of the LAN's changing state: [network] lan_state (relative as
+// above), else "state" beside the description. "" without a description.
+std::string LanStatePath();
+
+// ---- The NetWare shell ([netware]) ---------------------------------------------
+// The one reader of the section, for every program that looks at it (the
+// NetWare client library, the capture program).
+struct NetWareDriveKey {
+    std::string server;  // "F=SERVER/VOLUME:PATH": SERVER
+    std::string path;    // VOLUME:PATH; both empty when the key is missing or malformed
+};
+struct NetWareSection {
+    bool shell = false;          // shell=1: the shell is loaded
+    int major = 3, minor = 26;   // version=MAJOR.MINOR, a letter after it the revision
+    uint8_t revision = 0;        // 0: none
+    bool hasNode = false;        // node: twelve hexadecimal digits, the station's node address
+    uint8_t node[6] = {};        // in the order written
+    int connection = 0;          // the connection number on the default server, 1 to 255; 0 when not given
+    std::string server;          // the default server, connected at start
+    std::string user;            // the user logged in there at start
+    NetWareDriveKey drives[26];  // A: to Z:
+    // One line per key whose value cannot be used ("[netware] node: ..."); the
+    // key then keeps its default.
+    std::vector<std::string> problems;
+};
+NetWareSection ReadNetWareSection();
+
 }  // namespace ws
 
-// The NetBIOS control block and the LAN Manager workstation call.
+// The NetBIOS control block and the LAN Manager workstation.
 #include "platform/workstation/lanman.h"
 #include "platform/workstation/netbios.h"

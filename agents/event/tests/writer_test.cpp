@@ -119,6 +119,51 @@ TEST_F(EventWriter, EndTimeModeClosesOpenEventsOneByOneThenInserts) {
     EXPECT_EQ(+r[1].endTime, 1000200);
 }
 
+int g_calls = 0;
+int16_t CountCalls(int16_t op, void* pos, void* data, uint16_t* len, void* key, int8_t keyNumber) {
+    ++g_calls;
+    return BTRV(op, pos, data, len, key, keyNumber);
+}
+
+// However many closed events share the key, closing one takes the same few calls:
+// the open, the first record of the key, the search for the open one, the update, the close.
+TEST_F(EventWriter, EndTimeModeFindsTheOpenEventAmongManyClosedInFewCalls) {
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(End("T", 3, "closed"), 1);
+    ASSERT_EQ(Post("T", 3, "the open one", "o1"), 1);
+    ASSERT_EQ(Post("T", 4, "another key"), 1);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(End("T", 3, "closed"), 1);  // closes it at the first
+    ASSERT_EQ(Post("T", 3, "open again", "o2"), 1);
+    for (int round = 0; round < 2; ++round) {
+        SetDatasetCall(CountCalls);
+        g_calls = 0;
+        g_now = 2000000 + round;
+        EXPECT_EQ(End("T", 3, "end"), 1);
+        SetDatasetCall(nullptr);
+        EXPECT_LE(g_calls, 5);
+    }
+    auto r = env.Records();
+    ASSERT_EQ(r.size(), 300u + 1 + 19 + 1 + 1 + 1);
+    size_t open = 0, closedFirst = 0, closedNew = 0;
+    for (const EventRecord& e : r) {
+        if (e.endTime == 0) ++open;
+        if (e.endTime == 2000000) {  // the open one, closed with its own texts
+            ++closedFirst;
+            EXPECT_TRUE(ZeroFilledText(e.note, 128, "open again"));
+            EXPECT_TRUE(ZeroFilledText(e.user1, 128, "o2"));
+        }
+        if (e.endTime == 2000001) {  // none was left open: a new closed one
+            ++closedNew;
+            EXPECT_EQ(+e.startTime, 2000001);
+            EXPECT_TRUE(ZeroFilledText(e.note, 128, "end"));
+        }
+    }
+    EXPECT_EQ(open, 1u);  // the other key's event
+    EXPECT_EQ(closedFirst, 1u);
+    EXPECT_EQ(closedNew, 1u);
+    EXPECT_EQ(+r.back().level, 4);  // key order: level 4 after all of level 3
+    EXPECT_EQ(+r.back().endTime, 0);
+}
+
 // The end-time mode for any other key adds its own closed record and leaves
 // the open T level 3 event alone; the group list is not part of the key.
 TEST_F(EventWriter, EndTimeModeMatchesTheWholeKey) {

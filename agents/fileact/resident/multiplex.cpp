@@ -108,13 +108,6 @@ int ChangeActiveCount(uint8_t id, bool on) {
     return rc;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Only a removed or foreign leftover state file is replaced by a new copy's.
 bool NoLiveCopyAt(const char* path) {
     MappedState old;
@@ -131,35 +124,24 @@ void CopyText(char* to, size_t size, const std::string& from) {
 
 }  // namespace
 
-bool NetWareShellPresent() { return ws::ProfileInt("netware", "shell", 0) != 0; }
+bool NetWareShellPresent() { return ws::ReadNetWareSection().shell; }
 
 void ReadNetWareShell(NetWareShell& out) {
     std::memset(&out, 0, sizeof out);
-    std::string node = ws::ProfileString("netware", "node", "");
-    if (node.size() == 12) {
-        uint8_t bytes[6];
-        bool good = true;
-        for (int k = 0; k < 6; ++k) {
-            int hi = HexValue(node[2 * k]), lo = HexValue(node[2 * k + 1]);
-            if (hi < 0 || lo < 0) good = false;
-            bytes[k] = uint8_t(hi * 16 + lo);
+    const ws::NetWareSection section = ws::ReadNetWareSection();
+    // Three words, high-order first, each low byte first.
+    if (section.hasNode)
+        for (int w = 0; w < 3; ++w) {
+            out.node[2 * w] = section.node[2 * w + 1];
+            out.node[2 * w + 1] = section.node[2 * w];
         }
-        // Three words, high-order first, each low byte first.
-        for (int w = 0; good && w < 3; ++w) {
-            out.node[2 * w] = bytes[2 * w + 1];
-            out.node[2 * w + 1] = bytes[2 * w];
-        }
-    }
-    long connection = ws::ProfileInt("netware", "connection", 0);
-    out.connection = connection > 0 && connection < 256 ? uint8_t(connection) : 0;
-    CopyText(out.user, sizeof out.user, ws::ProfileString("netware", "user", ""));
+    out.connection = uint8_t(section.connection);
+    CopyText(out.user, sizeof out.user, section.user);
     int servers = 0;
     for (int d = 0; d < kNetWareDrives; ++d) {
-        char key[2] = {char('A' + d), '\0'};
-        std::string value = ws::ProfileString("netware", key, "");
-        size_t slash = value.find('/');
-        if (slash == std::string::npos || slash == 0 || slash + 1 >= value.size()) continue;
-        std::string server = value.substr(0, slash), path = value.substr(slash + 1);
+        const std::string& server = section.drives[d].server;
+        const std::string& path = section.drives[d].path;
+        if (server.empty() || path.empty()) continue;
         if (server.size() >= size_t(kNetWareServerName) || path.size() > size_t(kNetWarePath)) continue;
         int n = 0;
         for (int k = 0; k < servers && !n; ++k)

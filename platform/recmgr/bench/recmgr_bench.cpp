@@ -1,16 +1,23 @@
 // Speed of the record manager: each operation through the running btrieve
 // server, the same work on an engine in this process, the same work on bare
 // SQLite statements, and a bare request/reply round trip on the same kind of
-// socket. Prints operations per second and the ratios to the round trip.
+// socket (also with both ends on one CPU). Every benchmark runs once per round,
+// the rounds one after the other, so that the two sides of each pair are
+// measured side by side; the closing tables show the median of the rounds.
 //
-//   recmgr_bench [google benchmark options]
+//   recmgr_bench [--rounds=N] [google benchmark options]
+//
+// Run it under taskset -c CPU as well: the server it starts then shares the CPU.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
+#include <sched.h>
 #include <sqlite3.h>
 #include <string>
 #include <sys/epoll.h>
@@ -178,6 +185,24 @@ void RoundTrips(benchmark::State& state, int fd) {
 void BM_RoundTrip(benchmark::State& state) { RoundTrips(state, g_world->echoFd); }
 void BM_RoundTripPolled(benchmark::State& state) { RoundTrips(state, g_world->pollingEchoFd); }
 
+// Both ends on the CPU this runs on: no wake-up crosses CPUs.
+void BM_RoundTripSameCpu(benchmark::State& state) {
+    cpu_set_t mine, theirs, one;
+    int cpu = ::sched_getcpu();
+    if (cpu < 0 || ::sched_getaffinity(0, sizeof mine, &mine) != 0 ||
+        ::sched_getaffinity(g_world->echo, sizeof theirs, &theirs) != 0) {
+        state.SkipWithError("affinity not available");
+        return;
+    }
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+    ::sched_setaffinity(g_world->echo, sizeof one, &one);
+    RoundTrips(state, g_world->echoFd);
+    ::sched_setaffinity(g_world->echo, sizeof theirs, &theirs);
+    ::sched_setaffinity(0, sizeof mine, &mine);
+}
+
 // ---- The four operations -------------------------------------------------------------------
 
 void Insert(benchmark::State& state, File& f) {
@@ -278,8 +303,10 @@ void BM_Engine_LockedReadUpdate(benchmark::State& s) { LockedUpdate(s, g_world->
 bool SetUpSqlite(World& w) {
     std::string path = w.box->Files() + "/bare.db";
     if (sqlite3_open(path.c_str(), &w.db) != SQLITE_OK) return false;
+    // The page size, journal and sync settings of the record manager's files.
     sqlite3_exec(w.db,
-                 "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "PRAGMA page_size=2048; PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL;"
+                 " PRAGMA synchronous=NORMAL;"
                  "CREATE TABLE r(id INTEGER PRIMARY KEY, data BLOB, k0 BLOB, k1 BLOB);"
                  "CREATE UNIQUE INDEX r0 ON r(k0); CREATE INDEX r1 ON r(k1);",
                  nullptr, nullptr, nullptr);
@@ -381,15 +408,28 @@ void BM_Sqlite_LockedReadUpdate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Keeps the time per iteration of every benchmark for the closing table.
+// Keeps the time per iteration of every round of every benchmark for the closing tables.
 class Collector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> nsPerIteration;
+    std::map<std::string, std::vector<double>> nsPerIteration;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                nsPerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
+                nsPerIteration[r.benchmark_name()].push_back(r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
+    }
+    // The median of the rounds; 0 when the benchmark never ran.
+    double Median(const std::string& name) const {
+        auto it = nsPerIteration.find(name);
+        if (it == nsPerIteration.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    size_t Rounds(const std::string& name) const {
+        auto it = nsPerIteration.find(name);
+        return it == nsPerIteration.end() ? 0 : it->second.size();
     }
 };
 
@@ -397,6 +437,15 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0) {
+            rounds = std::atoi(argv[i] + 9);
+        } else {
+            std::fprintf(stderr, "recmgr_bench: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
     testing::Sandbox box(OwnDir());
     World world;
     world.box = &box;
@@ -420,7 +469,7 @@ int main(int argc, char** argv) {
     sqlite3_exec(world.db, "COMMIT", nullptr, nullptr, nullptr);
     // Let the server see an idle moment, as between the agents' bursts: its logs are copied back.
     world.engine.Checkpoint();
-    testing::Sandbox::Sleep(300);
+    testing::Sandbox::Sleep(2000);
     world.echoFd = StartEcho(world, "echo.sock", false, world.echo);
     world.pollingEchoFd = StartEcho(world, "echo2.sock", true, world.pollingEcho);
     if (world.echoFd < 0 || world.pollingEchoFd < 0) {
@@ -428,43 +477,61 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip);
-    benchmark::RegisterBenchmark("RoundTripPolled", BM_RoundTripPolled);
-    benchmark::RegisterBenchmark("Server/Version", BM_Server_Version);
+    using Fn = void (*)(benchmark::State&);
+    std::vector<std::pair<std::string, Fn>> all = {
+        {"RoundTrip", BM_RoundTrip},
+        {"RoundTripSameCpu", BM_RoundTripSameCpu},
+        {"RoundTripPolled", BM_RoundTripPolled},
+        {"Server/Version", BM_Server_Version},
+    };
     const char* ops[] = {"Insert", "GetEqual", "GetNext", "LockedReadUpdate"};
-    void (*server[])(benchmark::State&) = {BM_Server_Insert, BM_Server_GetEqual, BM_Server_GetNext,
-                                           BM_Server_LockedReadUpdate};
-    void (*engine[])(benchmark::State&) = {BM_Engine_Insert, BM_Engine_GetEqual, BM_Engine_GetNext,
-                                           BM_Engine_LockedReadUpdate};
-    void (*bare[])(benchmark::State&) = {BM_Sqlite_Insert, BM_Sqlite_GetEqual, BM_Sqlite_GetNext,
-                                         BM_Sqlite_LockedReadUpdate};
+    Fn server[] = {BM_Server_Insert, BM_Server_GetEqual, BM_Server_GetNext, BM_Server_LockedReadUpdate};
+    Fn engine[] = {BM_Engine_Insert, BM_Engine_GetEqual, BM_Engine_GetNext, BM_Engine_LockedReadUpdate};
+    Fn bare[] = {BM_Sqlite_Insert, BM_Sqlite_GetEqual, BM_Sqlite_GetNext, BM_Sqlite_LockedReadUpdate};
     for (int i = 0; i < 4; ++i) {
-        benchmark::RegisterBenchmark((std::string("Server/") + ops[i]).c_str(), server[i]);
-        benchmark::RegisterBenchmark((std::string("Engine/") + ops[i]).c_str(), engine[i]);
-        benchmark::RegisterBenchmark((std::string("Sqlite/") + ops[i]).c_str(), bare[i]);
+        all.push_back({std::string("Server/") + ops[i], server[i]});
+        all.push_back({std::string("Engine/") + ops[i], engine[i]});
+        all.push_back({std::string("Sqlite/") + ops[i], bare[i]});
     }
+    for (int round = 0; round < rounds; ++round)
+        for (auto& [name, fn] : all) benchmark::RegisterBenchmark(name.c_str(), fn);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    auto& t = collector.nsPerIteration;
-    double trip = t.count("RoundTrip") ? t["RoundTrip"] : 0;
-    std::printf("\n%-18s %14s %14s %14s   %s\n", "operation", "server op/s", "engine op/s", "sqlite op/s",
+    auto t = [&](const std::string& name) { return collector.Median(name); };
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    const double trip = t("RoundTrip"), sameCpu = t("RoundTripSameCpu");
+    std::printf("\nmedians of %zu rounds\n", collector.Rounds("RoundTrip"));
+    std::printf("%-18s %14s %14s %14s   %s\n", "operation", "server op/s", "engine op/s", "sqlite op/s",
                 "server call / round trip");
     if (trip > 0) std::printf("%-18s %14.0f\n", "round trip", 1e9 / trip);
-    if (t.count("RoundTripPolled"))
+    if (sameCpu > 0)
+        std::printf("%-18s %14.0f   (%.2f round trips: both ends on one CPU)\n", "same-CPU trip", 1e9 / sameCpu,
+                    ratio(sameCpu, trip));
+    if (t("RoundTripPolled") > 0)
         std::printf("%-18s %14.0f   (%.2f round trips: the wait through epoll)\n", "polled round trip",
-                    1e9 / t["RoundTripPolled"], trip > 0 ? t["RoundTripPolled"] / trip : 0);
-    if (t.count("Server/Version"))
-        std::printf("%-18s %14.0f   %45.2f\n", "version call", 1e9 / t["Server/Version"],
-                    trip > 0 ? t["Server/Version"] / trip : 0);
+                    1e9 / t("RoundTripPolled"), ratio(t("RoundTripPolled"), trip));
+    if (t("Server/Version") > 0)
+        std::printf("%-18s %14.0f   %45.2f\n", "version call", 1e9 / t("Server/Version"),
+                    ratio(t("Server/Version"), trip));
     for (int i = 0; i < 4; ++i) {
-        double s = t[std::string("Server/") + ops[i]], e = t[std::string("Engine/") + ops[i]],
-               q = t[std::string("Sqlite/") + ops[i]];
+        double sv = t(std::string("Server/") + ops[i]), e = t(std::string("Engine/") + ops[i]),
+               q = t(std::string("Sqlite/") + ops[i]);
         // The locked read plus update makes two calls an iteration.
         double calls = i == 3 ? 2 : 1;
-        std::printf("%-18s %14.0f %14.0f %14.0f   %.2f\n", ops[i], s > 0 ? 1e9 / s : 0, e > 0 ? 1e9 / e : 0,
-                    q > 0 ? 1e9 / q : 0, trip > 0 ? s / calls / trip : 0);
+        std::printf("%-18s %14.0f %14.0f %14.0f   %.2f\n", ops[i], sv > 0 ? 1e9 / sv : 0, e > 0 ? 1e9 / e : 0,
+                    q > 0 ? 1e9 / q : 0, ratio(sv / calls, trip));
     }
+
+    // The pairs of the record manager's speed goals.
+    std::printf("\n%-44s %12s %12s %8s %8s\n", "pair (medians)", "first us", "second us", "ratio", "goal");
+    auto pair = [&](const char* what, double a, double b, const char* goal) {
+        std::printf("%-44s %12.1f %12.1f %8.2f %8s\n", what, a / 1000, b / 1000, ratio(a, b), goal);
+    };
+    pair("insert: server call / bare SQLite insert", t("Server/Insert"), t("Sqlite/Insert"), "<= 1.30");
+    pair("get equal: server call / round trip", t("Server/GetEqual"), trip, "");
+    pair("get equal: server call / same-CPU trip", t("Server/GetEqual"), sameCpu, "<= 1.50");
+    pair("round trip / same-CPU trip", trip, sameCpu, "");
 
     ::close(world.echoFd);
     ::close(world.pollingEchoFd);

@@ -666,7 +666,8 @@ TEST_F(EngineTest, BadPositionBlocksAndOperations) {
         {kOpGetNext + 300, c.pos, kInvalidOperation},
         {kOpInsert + kLockNoWaitBias, c.pos, kInvalidOperation},
         {kOpInsert + kKeyOnlyBias, c.pos, kInvalidOperation},
-        {36, c.pos, kInvalidOperation},
+        {37, c.pos, kInvalidOperation},
+        {kOpGetNextExtended + kKeyOnlyBias, c.pos, kInvalidOperation},
         {-1, c.pos, kInvalidOperation},
     };
     for (auto& cs : cases) {

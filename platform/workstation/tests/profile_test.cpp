@@ -63,11 +63,8 @@ int ExtendedKB() {
 
 // The size the LAN Manager workstation answer needs, -1 when it does not answer.
 int LanManNeeds() {
-    uint16_t needed = 0;
-    char buffer[1];
-    int16_t status = LanManGetWkstaInfo(nullptr, 1, buffer, 0, &needed);
-    if (status == kLanManNotStarted) return -1;
-    return needed;
+    ws::LanManWorkstation w = ws::ReadLanManWorkstation();
+    return w.started ? w.answerSize : -1;
 }
 
 bool IpxAnswers() {

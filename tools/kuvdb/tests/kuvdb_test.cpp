@@ -188,7 +188,7 @@ TEST_F(Kuvdb, BadInputIsRefusedWithAMessage) {
         {{"create", dataset, "5", "--record", "8", "--key", "7:4"}, "", 1, "invalid key position"},
         {{"dump", dataset}, "", 2, "usage"},
         {{"dump", dataset, "5", "--hex"}, "", 1, "file not found"},
-        {{"dump", dataset, "9"}, "", 2, "--hex"},
+        {{"dump", dataset, "5"}, "", 2, "--hex"},
         {{"insert", dataset, "43"}, "{\"jobId\":1}\n{\"jobId\":\"x\"}\n", 2, "line 2"},
         {{"insert", dataset, "43"}, "[1,2]\n", 2, "not a JSON object"},
         {{"insert", dataset, "43"}, "{\"nope\":1}\n", 2, "unknown field"},

@@ -13,6 +13,7 @@
 
 #include "agents/disk/kuvmisc/kuvmisc.h"
 #include "netlib/netlib.h"
+#include "platform/testing/lan.h"
 #include "platform/testing/tempdir.h"
 #include "platform/win/testing.h"
 #include "platform/workstation/workstation.h"
@@ -40,11 +41,18 @@ protected:
         NetInit();
         Model::TearDown();
     }
-    // The workstation on the network named (V_NETWORK), with its Windows directory.
+    // The workstation on the network named (V_NETWORK), with its Windows
+    // directory; a NetWare workstation is one of the test LAN's.
     void Network(const std::string& name) {
         std::ofstream(dir.path() + "/env") << (name.empty() ? "" : "V_NETWORK=" + name + "\n");
+        std::string netware;
+        if (name == "NetWare" || name == "Novell") {
+            kuvtest::Lan lan(dir.path() + "/lan");
+            lan.Write();
+            netware = lan.Profile("00001B000001", "JOE");
+        }
         std::ofstream(dir.path() + "/host.ini") << "[dos]\nenvironment=" << dir.path() << "/env\n[drives]\nC="
-                                                << dir.path() << "/c\n[windows]\ndirectory=C:\\WIN\n";
+                                                << dir.path() << "/c\n[windows]\ndirectory=C:\\WIN\n" << netware;
         ::setenv("KUV_HOST", (dir.path() + "/host.ini").c_str(), 1);
         ws::ResetProfile();
         ResetMasterEnvironment();
@@ -219,6 +227,8 @@ TEST_F(Kuvmisc, VolumeTextsAndTheirServersForEachNetworkType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.network);
         Network(c.network);
+        ASSERT_EQ(NetGetType(), *c.network == 'N' ? NET_NETWARE : *c.network == 'V' ? NET_VINES
+                                : *c.network == 'L' ? NET_LANMAN : NET_NONE);
         char text[256];
         ASSERT_EQ(FormatVolumeName(text, c.server, c.volume), 1);
         EXPECT_STREQ(text, c.text);
