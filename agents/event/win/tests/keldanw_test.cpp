@@ -253,6 +253,23 @@ TEST_F(Keldanw, StartedFromDosTheFileRunsTheDosAgent) {
     EXPECT_TRUE(ServerGone());
 }
 
+TEST_F(Keldanw, AMissingNetworkClientGivesItsBoxAndNeverStartsTheRecordManager) {
+    // A NetWare workstation whose IPX does not answer: the NetWare client cannot start.
+    WriteIdentity("V_NETWORK=NetWare\n");
+    box.Profile("[dos]\nversion=6.22\nenvironment=" + box.Dir() + "/env\n[drives]\nC=" + C() +
+                "\n[windows]\ndirectory=C:\\WIN\n[network]\nipx=0\n");
+    RunResult r = Windows({"-t:X", D()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "Event Agent: Network Initialization Error!\n");
+    r = Scripted({"-t:X", D()});
+    EXPECT_EQ(ScriptLog(), "box \"Event Agent\" \"Network Initialization Error!\" 0x30 -> OK\nbeep 0\n");
+    EXPECT_EQ(box.ServerPid(), 0) << "the record manager was never started";
+    struct stat st;
+    EXPECT_NE(::stat((Win() + "/WIN.INI").c_str(), &st), 0) << "nor its options written";
+    WriteIdentity("");
+    EXPECT_TRUE(Records().empty());
+}
+
 // ---- In the test's own process: the network client that does not start -------------------
 
 int16_t ClientDoesNotStart(NetOps&) { return 0; }
