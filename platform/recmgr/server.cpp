@@ -29,10 +29,11 @@ constexpr int kIdleMs = 20;  // quiet for this long: time to checkpoint
 // After a burst of work the loop looks for the next request for this long before it
 // sleeps: a caller's next call mostly comes sooner, and waking across CPUs is dear.
 // When every CPU is busy (a yield gives the CPU away for long) spinning only loses
-// turns: the loop then sleeps at once for the next bursts.
+// turns: the loop then sleeps at once for the next bursts, the more of them the more
+// often that comes, the fewer again after spins that found work.
 constexpr int64_t kSpinNs = 100 * 1000;
 constexpr int64_t kBusyYieldNs = 20 * 1000;
-constexpr unsigned kBurstsWithoutSpin = 64;
+constexpr unsigned kLeastPause = 256, kMostPause = 65536;
 
 int64_t NowNs() {
     timespec ts;
@@ -97,10 +98,12 @@ public:
                     const int64_t before = NowNs();
                     ::sched_yield();
                     if (NowNs() - before > kBusyYieldNs) {
-                        noSpin_ = kBurstsWithoutSpin;
+                        noSpin_ = pause_;
+                        pause_ = std::min(pause_ * 2, kMostPause);
                         break;
                     }
                 }
+                if (servedLast || n > 0) pause_ = std::max(pause_ / 2, kLeastPause);
             }
             if (servedLast) {
                 RetryParked();
@@ -414,6 +417,7 @@ private:
     uint64_t nextTag_ = 2;
     uint64_t lastServed_ = 0;
     unsigned noSpin_ = 0;  // bursts left after which the loop sleeps at once
+    unsigned pause_ = kLeastPause;
     uint64_t lastEpoch_ = 0;
     std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
