@@ -94,12 +94,15 @@ bool SendAll(int fd, iovec* iov, int count) {
 // A caller waits for its answer with a short spin before it sleeps: the server, on
 // another CPU, answers most requests well within it, and waking a sleeper there costs
 // more than the request itself. With one CPU the spin would only hold the server off;
-// and when every CPU is busy (a yield gives the CPU away for long) the spinner would
-// only lose its turn, so the next calls sleep at once for a while.
+// and when every CPU is busy (a yield gives the CPU away for long, and not to the
+// server: the answer is still not there) the spinner would only lose its turn, so the
+// next calls sleep at once: the more of them, the more often that comes, the fewer
+// again after spins that met no busy CPU.
 constexpr int64_t kSpinNs = 100 * 1000;
 constexpr int64_t kBusyYieldNs = 20 * 1000;
-constexpr unsigned kCallsWithoutSpin = 64;
-unsigned g_noSpin = 0;  // calls left that sleep at once
+constexpr unsigned kLeastPause = 256, kMostPause = 65536;
+unsigned g_noSpin = 0;              // calls left that sleep at once
+unsigned g_pause = kLeastPause;     // how many the next busy CPUs give
 
 int64_t NowNs() {
     timespec ts;
@@ -119,6 +122,7 @@ bool SpinPays() {
 bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, bool spin) {
     const int64_t until = spin ? NowNs() + kSpinNs : 0;
     unsigned turn = 0;
+    bool longYield = false;
     while (have < want) {
         const int flags = spin ? MSG_DONTWAIT : 0;
         ssize_t n = ::recv(fd, buf + have, cap - have, flags);
@@ -128,14 +132,20 @@ bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, bo
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && spin && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (longYield) {
+                g_noSpin = g_pause;
+                g_pause = std::min(g_pause * 2, kMostPause);
+                spin = false;
+                continue;
+            }
             int64_t now = NowNs();
             if (++turn % 4 == 0) {
                 ::sched_yield();  // the server may be waiting for this CPU
                 const int64_t back = NowNs();
-                if (back - now > kBusyYieldNs) g_noSpin = kCallsWithoutSpin;
+                longYield = back - now > kBusyYieldNs;
                 now = back;
             }
-            spin = g_noSpin == 0 && now < until;
+            spin = now < until;
             continue;
         }
         return false;
@@ -180,6 +190,7 @@ int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t*
         Close(l);
         return kNotLoaded;
     }
+    if (spin && g_noSpin == 0) g_pause = std::max(g_pause / 2, kLeastPause);
     ReplyHeader r;
     std::memcpy(&r, l.buffer, sizeof r);
     const size_t posBytes = (r.flags & kFramePosition) ? kPositionBlockSize : 0;

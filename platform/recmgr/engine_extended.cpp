@@ -247,6 +247,9 @@ Outcome Engine::Impl::GetNextExtended(SessionId s, const DecodedOp& op, const Re
         else indexed.emplace_back(uint16_t(d.terms[i].head.offset), uint16_t(d.terms[i].head.length));
     }
     if (indexed.empty()) useIndex = false;
+    // The index is made at the first such search, however little the file holds yet.
+    sqlite3_stmt* const q = useIndex ? FilterStmt(f, k, indexed) : nullptr;
+    if (!q) useIndex = false;
 
     // The answer is built in place; the cursor ends on the last record looked at.
     std::vector<int64_t> returned;
@@ -280,15 +283,11 @@ Outcome Engine::Impl::GetNextExtended(SessionId s, const DecodedOp& op, const Re
         st = fromFirst ? FetchKey(f, k, kQFirst, nullptr, 0) : FetchKey(f, k, kQEqualAfter, from, fromId);
         if (st == kEndOfFile && !fromFirst) st = FetchKey(f, k, kQGreater, from, 0);
         if (st != kOk && st != kEndOfFile) return Done(rp, st);
-        sqlite3_stmt* q = nullptr;
-        if (st == kOk && WithinLimit(d, limiting, found.data.data())) q = FilterStmt(f, k, indexed);
         if (st == kEndOfFile) {
             status = kEndOfFile;
         } else if (!WithinLimit(d, limiting, found.data.data())) {
             see(found.id, found.data.data());
             status = kFilterLimitReached;
-        } else if (!q) {
-            useIndex = false;  // no index to be had: walk instead
         } else {
             uint8_t keyBytes[kMaxKeyLength];
             EncodeRecordKey(key, found.data.data(), keyBytes);

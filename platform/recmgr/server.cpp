@@ -28,11 +28,13 @@ constexpr size_t kMaxConnections = 4096;
 constexpr int kIdleMs = 20;  // quiet for this long: time to checkpoint
 // After a burst of work the loop looks for the next request for this long before it
 // sleeps: a caller's next call mostly comes sooner, and waking across CPUs is dear.
-// When every CPU is busy (a yield gives the CPU away for long) spinning only loses
-// turns: the loop then sleeps at once for the next bursts.
+// When every CPU is busy (a yield gives the CPU away for long, and no caller sent
+// anything meanwhile) spinning only loses
+// turns: the loop then sleeps at once for the next bursts, the more of them the more
+// often that comes, the fewer again after spins that found work before any such yield.
 constexpr int64_t kSpinNs = 100 * 1000;
 constexpr int64_t kBusyYieldNs = 20 * 1000;
-constexpr unsigned kBurstsWithoutSpin = 64;
+constexpr unsigned kLeastPause = 256, kMostPause = 65536;
 
 int64_t NowNs() {
     timespec ts;
@@ -91,16 +93,21 @@ public:
                 // directly, the others (and new connections, signals) every few turns.
                 // Yielding lets a caller that shares this CPU run.
                 const int64_t until = NowNs() + kSpinNs;
+                bool longYield = false;
                 for (unsigned turn = 1;; ++turn) {
-                    if (turn % 8 != 0 && (servedLast = ServeLast())) break;
-                    if ((n = ::epoll_wait(ep_, events, 64, 0)) != 0 || NowNs() >= until) break;
-                    const int64_t before = NowNs();
-                    ::sched_yield();
-                    if (NowNs() - before > kBusyYieldNs) {
-                        noSpin_ = kBurstsWithoutSpin;
+                    if ((longYield || turn % 8 != 0) && (servedLast = ServeLast())) break;
+                    if ((n = ::epoll_wait(ep_, events, 64, 0)) != 0) break;
+                    if (longYield) {
+                        noSpin_ = pause_;
+                        pause_ = std::min(pause_ * 2, kMostPause);
                         break;
                     }
+                    if (NowNs() >= until) break;
+                    const int64_t before = NowNs();
+                    ::sched_yield();
+                    longYield = NowNs() - before > kBusyYieldNs;
                 }
+                if ((servedLast || n > 0) && noSpin_ == 0) pause_ = std::max(pause_ / 2, kLeastPause);
             }
             if (servedLast) {
                 RetryParked();
@@ -414,6 +421,7 @@ private:
     uint64_t nextTag_ = 2;
     uint64_t lastServed_ = 0;
     unsigned noSpin_ = 0;  // bursts left after which the loop sleeps at once
+    unsigned pause_ = kLeastPause;
     uint64_t lastEpoch_ = 0;
     std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
