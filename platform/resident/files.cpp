@@ -79,7 +79,7 @@ bool FactsOf(int dir, const char* name, bool noFollow, Facts& out) {
     static bool noStatx = false;
     const int flags = (name[0] ? 0 : AT_EMPTY_PATH) | (noFollow ? AT_SYMLINK_NOFOLLOW : 0);
     if (!__atomic_load_n(&noStatx, __ATOMIC_RELAXED)) {
-        struct statx sx{};
+        struct statx sx;  // filled by the kernel
         if (::syscall(SYS_statx, dir, name, flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) == 0) {
             out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
             out.inode = sx.stx_ino;

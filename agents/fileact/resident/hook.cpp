@@ -11,6 +11,10 @@ namespace {
 
 // Bits of the copies that are working on a call in this thread.
 __attribute__((tls_model("initial-exec"))) thread_local uint8_t t_busy = 0;
+// The local time of the last second a record was timed in, in this thread:
+// working it out costs more than the rest of a record's making.
+__attribute__((tls_model("initial-exec"))) thread_local std::time_t t_timedSecond = -1;
+__attribute__((tls_model("initial-exec"))) thread_local CaptureTime t_timed = {};
 
 enum class Kind { kNone, kOpen, kClose, kRead, kWrite, kDelete, kDuplicate, kExecute, kRename, kCommit };
 
@@ -61,9 +65,13 @@ void RefreshMasks(ResidentCopy& c) {
 
 CaptureTime TimeNow(const ResidentCopy& c) {
     std::time_t t = c.clock ? c.clock() : std::time(nullptr);
-    std::tm local{};
-    resident::LocalTime(t, local);
-    return MakeCaptureTime(local);
+    if (t != t_timedSecond) {
+        std::tm local{};
+        resident::LocalTime(t, local);
+        t_timed = MakeCaptureTime(local);
+        t_timedSecond = t;
+    }
+    return t_timed;
 }
 
 uint32_t Size32(int64_t size) { return size < 0 ? 0 : size > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(size); }
