@@ -94,6 +94,26 @@ TEST(WinGeometry, AControlsOwnStyleBitsAreNoFrame) {
     win::SetDesktop(nullptr);
 }
 
+// A combo box's WS_VSCROLL is its list's: the combo box keeps its whole width.
+TEST(WinGeometry, AComboBoxsScrollBarIsItsLists) {
+    win::ResetModel();
+    win::ScriptedDesktop d;
+    win::SetDesktop(&d);
+    HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, 0, 0, 0, nullptr);
+    HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN, 0, 0, 120, 100, parent,
+                              HMENU(5), 0, nullptr);
+    ASSERT_NE(combo, 0);
+    RECT r;
+    GetClientRect(combo, &r);
+    EXPECT_EQ(r.right, 120);
+    RECT edit;
+    GetWindowRect(GetDlgItem(combo, kComboEditId), &edit);
+    EXPECT_EQ(edit.right - edit.left, 120 - 18);
+    EXPECT_TRUE(GetWindowLong(GetDlgItem(combo, kComboListId), GWL_STYLE) & WS_VSCROLL);
+    DestroyWindow(parent);
+    win::SetDesktop(nullptr);
+}
+
 // A desktop that types its own character for the keys it flags.
 class TypingDesktop : public win::ScriptedDesktop {
 public:
@@ -187,6 +207,69 @@ TEST(WinPainter, DialogInTheClassicLook) {
     const RECT edit = win::xpaint::ChildClientIn(dlg, GetDlgItem(dlg, 21));
     EXPECT_EQ(px.At(edit.left - 1, edit.top + 3), RGB(0, 0, 0));
     EXPECT_EQ(px.At(edit.right - 3, edit.top + 3), RGB(255, 255, 255));
+    DestroyWindow(dlg);
+    win::SetDesktop(nullptr);
+}
+
+// Every built-in control in one dialog, kept as an artefact to look at.
+TEST(WinPainter, EveryControlKind) {
+    win::ResetModel();
+    win::ScriptedDesktop d;
+    win::SetDesktop(&d);
+    win::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+    t.cx = 220;
+    t.cy = 130;
+    t.caption = "Every Control";
+    t.items = {
+        {"BUTTON", "&Group", -1, BS_GROUPBOX, 4, 4, 100, 52},
+        {"BUTTON", "&First", 30, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10, 16, 80, 12},
+        {"BUTTON", "&Second", 31, BS_AUTORADIOBUTTON, 10, 30, 80, 12},
+        {"BUTTON", "Three &state", 32, BS_AUTO3STATE | WS_TABSTOP, 10, 60, 90, 12},
+        {"COMBOBOX", "", 33, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 112, 6, 100, 60},
+        {"COMBOBOX", "", 34, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 112, 24, 100, 60},
+        {"SCROLLBAR", "", 35, SBS_HORZ, 112, 44, 100, 10},
+        {"STATIC", "Right aligned", -1, SS_RIGHT, 112, 60, 100, 10},
+        {"STATIC", MAKEINTRESOURCE(IDI_EXCLAMATION), -1, SS_ICON, 10, 80, 16, 16},
+        {"STATIC", "", -1, SS_BLACKFRAME, 40, 80, 40, 20},
+        {"BUTTON", "Disabled", 36, BS_PUSHBUTTON | WS_DISABLED, 112, 76, 48, 14},
+        {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 164, 76, 48, 14},
+        {"EDIT", "secret", 37, WS_BORDER | ES_PASSWORD | WS_TABSTOP, 112, 96, 100, 12},
+    };
+    HWND dlg = CreateDialogIndirectParam(0, &t, 0, [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; }, 0);
+    ASSERT_NE(dlg, 0);
+    CheckRadioButton(dlg, 30, 31, 31);
+    CheckDlgButton(dlg, 32, BST_INDETERMINATE);
+    for (const char* s : {"One", "Two", "Three"}) {
+        SendDlgItemMessage(dlg, 33, CB_ADDSTRING, 0, TextParam(s));
+        SendDlgItemMessage(dlg, 34, CB_ADDSTRING, 0, TextParam(s));
+    }
+    SendDlgItemMessage(dlg, 33, CB_SETCURSEL, 1, 0);
+    SendDlgItemMessage(dlg, 34, CB_SETCURSEL, 2, 0);
+    SetScrollRange(GetDlgItem(dlg, 35), SB_CTL, 0, 10, FALSE);
+    SetScrollPos(GetDlgItem(dlg, 35), SB_CTL, 5, FALSE);
+    UpdateWindow(dlg);
+    const std::string png = kuvtest::XDisplay::ArtefactDir() + "/painter-controls.png";
+    std::filesystem::create_directories(kuvtest::XDisplay::ArtefactDir());
+    ASSERT_TRUE(win::xpaint::PaintToPng(dlg, png));
+    Pixels px(png);
+    ASSERT_TRUE(px.ok());
+    // The checked radio button's dot, the other one's white middle.
+    const RECT second = win::xpaint::ChildClientIn(dlg, GetDlgItem(dlg, 31));
+    const RECT first = win::xpaint::ChildClientIn(dlg, GetDlgItem(dlg, 30));
+    const int cy2 = (second.top + second.bottom) / 2, cy1 = (first.top + first.bottom) / 2;
+    EXPECT_EQ(px.At(second.left + 6, cy2), RGB(0, 0, 0));
+    EXPECT_EQ(px.At(first.left + 6, cy1), RGB(255, 255, 255));
+    // The disabled button's text is grey, not black.
+    const RECT disabled = win::xpaint::ChildClientIn(dlg, GetDlgItem(dlg, 36));
+    bool black = false, grey = false;
+    for (int y = disabled.top + 3; y < disabled.bottom - 3; ++y)
+        for (int x = disabled.left + 3; x < disabled.right - 3; ++x) {
+            black |= px.At(x, y) == RGB(0, 0, 0);
+            grey |= px.At(x, y) == RGB(128, 128, 128);
+        }
+    EXPECT_FALSE(black);
+    EXPECT_TRUE(grey);
     DestroyWindow(dlg);
     win::SetDesktop(nullptr);
 }
