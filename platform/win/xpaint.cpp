@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include <fontconfig/fontconfig.h>
 
 namespace win::xpaint {
 namespace {
@@ -154,10 +157,28 @@ std::string Stripped(const std::string& s, int* underline = nullptr) {
     return out;
 }
 
+// A context for measuring texts. At the end of the process it goes, and cairo's
+// caches of fonts with it (no cairo object may be left then).
+cairo_surface_t* g_measureSurface = nullptr;
+cairo_t* g_measure = nullptr;
+
+void ReleaseCairo() {
+    if (g_measure) cairo_destroy(g_measure);
+    if (g_measureSurface) cairo_surface_destroy(g_measureSurface);
+    g_measure = nullptr;
+    g_measureSurface = nullptr;
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 cairo_t* Measurer() {
-    static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    static cairo_t* cr = cairo_create(s);
-    return cr;
+    if (!g_measure) {
+        static const bool registered = std::atexit(ReleaseCairo) == 0;
+        (void)registered;
+        g_measureSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        g_measure = cairo_create(g_measureSurface);
+    }
+    return g_measure;
 }
 
 double LabelWidth(const std::string& label, const std::string& face = "System", int h = 16) {

@@ -327,16 +327,23 @@ TEST(WinInteractiveDesktop, ShowsTheWindowAndTheDialogAndTakesKeys) {
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings")));
     ASSERT_TRUE(x.Type(d, "Hello World"));
     ASSERT_TRUE(x.Key(d, "Tab Down Down Tab space"));  // the list's third item, the check box cleared
+    // The list scrolls by its scroll bar's down arrow (twice) and the wheel (three lines).
+    ASSERT_TRUE(x.Click(d, 243, 199, 1, 2));
+    ASSERT_TRUE(x.Click(d, 100, 150, 5));
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings-filled")));
     ASSERT_TRUE(x.Key(d, "shift+Tab shift+Tab alt+e"));  // back to the edit; Alt+E checks the box again
-    ASSERT_TRUE(x.Key(d, "Return"));                     // the default button
+    // The drop-down list: a click on its button drops it over the controls below, a click on an item chooses.
+    ASSERT_TRUE(x.Click(d, 420, 147));
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings-dropped")));
+    ASSERT_TRUE(x.Click(d, 300, 199));
+    ASSERT_TRUE(x.Key(d, "Return"));  // the default button
     EXPECT_TRUE(x.WaitForWindowGone("Settings"));
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(w, "kuvxdemo-after")));
 
     // The window manager's close ends the program.
     ASSERT_TRUE(x.Close(w));
     EXPECT_EQ(p.Wait(), 0) << p.Err();
-    EXPECT_EQ(p.Out(), "shown\nsettings Hello World 2 1\nclose\nquit 0\n") << p.Err();
+    EXPECT_EQ(p.Out(), "shown\nsettings Hello World 2 1 2 5\nclose\nquit 0\n") << p.Err();
 }
 
 TEST(WinInteractiveDesktop, MenusByMouseAndMessageBoxesAsDialogs) {
