@@ -808,6 +808,12 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
         down_ = Down{target, e.time, e.x, e.y};
     }
     buttonTarget_ = target;
+    // An edit counts the click in the model's character cells; the text shows in the desktop's font.
+    if (ClassName(target) == "EDIT" && !(tw->style & ES_MULTILINE)) {
+        int h = 16, cw = 8;
+        detail::FontMetrics(detail::ControlFont(target), h, cw);
+        client.x = 1 + xpaint::EditPositionAt(target, client.x) * cw;
+    }
     PostMessage(target, message, MK_LBUTTON, MAKELPARAM(WORD(client.x), WORD(client.y)));
 }
 

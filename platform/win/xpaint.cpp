@@ -514,6 +514,18 @@ void GroupBox(cairo_t* cr, HWND hwnd, int W, int H) {
     Label(cr, 8, 0, label, IsWindowEnabled(hwnd) ? kBlack : kShadow, face, h);
 }
 
+// Where a one-line edit's text begins (it moves left to keep the caret in view).
+double EditOrigin(HWND hwnd, const std::string& text, size_t caretAt, int W, cairo_t* m) {
+    const double caret = Width(m, Utf8(text.substr(0, caretAt)));
+    return 2 - std::max(0.0, caret + 3 - W);
+}
+
+std::string EditText(HWND hwnd) {
+    std::string text = TextOf(hwnd);
+    if (GetWindowLong(hwnd, GWL_STYLE) & ES_PASSWORD) text = std::string(text.size(), '*');
+    return text;
+}
+
 void Edit(cairo_t* cr, HWND hwnd, int W, int H) {
     const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
     Fill(cr, 0, 0, W, H, Background(hwnd, kWhite));
@@ -522,8 +534,7 @@ void Edit(cairo_t* cr, HWND hwnd, int W, int H) {
         Play(cr, DrawingOf(hwnd));
         return;
     }
-    std::string text = TextOf(hwnd);
-    if (style & ES_PASSWORD) text = std::string(text.size(), '*');
+    const std::string text = EditText(hwnd);
     const DWORD sel = DWORD(SendMessage(hwnd, EM_GETSEL, 0, 0));
     const size_t a = std::min<size_t>(LOWORD(sel), text.size()), b = std::min<size_t>(HIWORD(sel), text.size());
     const std::string face = FaceOf(hwnd);
@@ -532,8 +543,7 @@ void Edit(cairo_t* cr, HWND hwnd, int W, int H) {
     Select(m, Choose(face, h));
     auto at = [&](size_t n) { return Width(m, Utf8(text.substr(0, n))); };
     const double caret = at(b);
-    const double shift = std::max(0.0, caret + 3 - W);
-    const double x0 = 2 - shift;
+    const double x0 = EditOrigin(hwnd, text, b, W, m);
     const double ty = std::max(0, (H - h) / 2);
     const COLORREF ink = IsWindowEnabled(hwnd) ? kBlack : kShadow;
     Text(cr, x0, ty, text, face, h, ink);
@@ -834,6 +844,26 @@ int MnemonicItem(HMENU menu, char c) {
         if (GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION) && Mnemonic(text) == c) return i;
     }
     return -1;
+}
+
+int EditPositionAt(HWND edit, int x) {
+    const std::string text = EditText(edit);
+    RECT client;
+    GetClientRect(edit, &client);
+    cairo_t* m = Measurer();
+    Select(m, Choose(FaceOf(edit), HeightOf(edit)));
+    const size_t caret = std::min<size_t>(HIWORD(DWORD(SendMessage(edit, EM_GETSEL, 0, 0))), text.size());
+    const double x0 = EditOrigin(edit, text, caret, client.right, m);
+    size_t best = 0;
+    double bestDistance = 1e9;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const double d = std::abs(x0 + Width(m, Utf8(text.substr(0, i))) - x);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return int(best);
 }
 
 RECT ChildClientIn(HWND top, HWND child) {

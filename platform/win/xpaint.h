@@ -52,6 +52,10 @@ int MnemonicItem(HMENU menu, char c);
 // The mnemonic of a text ('&' letter, lower case), 0 when it has none.
 char Mnemonic(const std::string& text);
 
+// The character position of a one-line edit that x (its client coordinates) is
+// nearest, as the edit is painted (the model counts in whole character cells).
+int EditPositionAt(HWND edit, int x);
+
 // The client rectangle of a child in the top-level window's coordinates.
 RECT ChildClientIn(HWND top, HWND child);
 

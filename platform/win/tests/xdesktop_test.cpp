@@ -274,6 +274,28 @@ TEST(WinPainter, EveryControlKind) {
     win::SetDesktop(nullptr);
 }
 
+// A click in an edit lands between the characters as they are shown, not as the model's cells count them.
+TEST(WinPainter, EditPositionsFollowTheShownText) {
+    win::ResetModel();
+    win::ScriptedDesktop d;
+    win::SetDesktop(&d);
+    HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 100, 0, 0, 0, nullptr);
+    HWND edit = CreateWindow("EDIT", "WWWiii", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 200, 24, parent, HMENU(3), 0, nullptr);
+    ASSERT_NE(edit, 0);
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 0), 0);
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 1000), 6);
+    // Wide letters: x 25 is the model's third cell but the second W as shown.
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 25), 2);
+    int last = 0;
+    for (int x = 0; x < 120; ++x) {
+        const int at = win::xpaint::EditPositionAt(edit, x);
+        EXPECT_GE(at, last) << x;
+        last = at;
+    }
+    DestroyWindow(parent);
+    win::SetDesktop(nullptr);
+}
+
 TEST(WinPainter, MenuBarItemsFollowTheirTexts) {
     win::ResetModel();
     win::ScriptedDesktop d;
