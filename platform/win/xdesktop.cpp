@@ -297,6 +297,20 @@ private:
         XDestroyImage(image);
     }
 
+    // Where the X window of a top-level window goes: the model's rectangle, or
+    // for a minimized window its icon's place in the row along the screen's foot.
+    RECT ShownRect(HWND h) {
+        detail::Window* w = GetWindowObject(h);
+        if (!IsIconic(h)) return w->rect;
+        // In the order of their handles, which activation leaves alone.
+        int index = 0;
+        for (HWND t : detail::TopLevel())
+            if (t < h && IsIconic(t) && IsWindowVisible(t)) ++index;
+        const int x = 4 + index * (xpaint::kIconicWidth + 4);
+        const int y = GetSystemMetrics(SM_CYSCREEN) - xpaint::kIconicHeight - 4;
+        return RECT{x, y, x + xpaint::kIconicWidth, y + xpaint::kIconicHeight};
+    }
+
     void Create(HWND h);
     void Sync();
     void Paint(HWND h, XWin& w);
@@ -408,13 +422,14 @@ void InteractiveDesktop::Sync() {
         if (show && !WinOf(h)) Create(h);
         XWin* x = WinOf(h);
         if (!x) continue;
-        if (!EqualRect(&x->rect, &w->rect)) {
-            const int W = std::max(1, int(w->rect.right - w->rect.left)), H = std::max(1, int(w->rect.bottom - w->rect.top));
+        const RECT want = ShownRect(h);
+        if (!EqualRect(&x->rect, &want)) {
+            const int W = std::max(1, int(want.right - want.left)), H = std::max(1, int(want.bottom - want.top));
             const bool sized = (x->rect.right - x->rect.left) != W || (x->rect.bottom - x->rect.top) != H;
             if (sized) {
                 XSizeHints* hints = XAllocSizeHints();
                 hints->flags = USPosition | PPosition | PSize;
-                if (!(w->style & WS_THICKFRAME)) {
+                if (!(w->style & WS_THICKFRAME) || IsIconic(h)) {
                     hints->flags |= PMinSize | PMaxSize;
                     hints->min_width = hints->max_width = W;
                     hints->min_height = hints->max_height = H;
@@ -423,8 +438,8 @@ void InteractiveDesktop::Sync() {
                 XFree(hints);
                 Resize(x->surface, x->id, W, H);
             }
-            XMoveResizeWindow(dpy_, x->id, w->rect.left, w->rect.top, unsigned(W), unsigned(H));
-            x->rect = w->rect;
+            XMoveResizeWindow(dpy_, x->id, want.left, want.top, unsigned(W), unsigned(H));
+            x->rect = want;
             x->dirty = true;
         }
         const std::string title = Title(h);
@@ -489,7 +504,8 @@ void InteractiveDesktop::Paint(HWND h, XWin& x) {
     look.active = x.active;
     if (menu_.owner == h && !menu_.system) look.menuItem = menu_.barItem;
     look.systemBoxDown = menu_.owner == h && menu_.system;
-    xpaint::PaintWindow(cr, h, look);
+    if (IsIconic(h)) xpaint::PaintIconic(cr, h, look);
+    else xpaint::PaintWindow(cr, h, look);
     if (!direct_) {
         cairo_pop_group_to_source(cr);
         cairo_paint(cr);
@@ -554,7 +570,7 @@ void InteractiveDesktop::Handle(XEvent& e) {
             if (HWND h = HwndOf(e.xconfigure.window)) {
                 XWin* x = WinOf(h);
                 const int W = e.xconfigure.width, H = e.xconfigure.height;
-                if (W != x->rect.right - x->rect.left || H != x->rect.bottom - x->rect.top) {
+                if (!IsIconic(h) && (W != x->rect.right - x->rect.left || H != x->rect.bottom - x->rect.top)) {
                     // The window manager sized it: the program gets the new size.
                     x->rect.right = x->rect.left + W;
                     x->rect.bottom = x->rect.top + H;
@@ -759,6 +775,16 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
     }
     if (GetActiveWindow() != top) SetActiveWindow(top);
     if (!IsWindow(top)) return;
+    if (IsIconic(top)) {
+        // A minimized window's icon: a double click restores it.
+        if (e.button == Button1 && down_.hwnd == top && e.time - down_.time < Time(kDoubleClickMs)) {
+            down_ = Down{};
+            PostMessage(top, WM_SYSCOMMAND, SC_RESTORE, 0);
+        } else if (e.button == Button1) {
+            down_ = Down{top, e.time, e.x, e.y};
+        }
+        return;
+    }
     if (e.button == Button4 || e.button == Button5) {
         POINT client;
         int part;

@@ -968,6 +968,31 @@ void PaintWindow(cairo_t* cr, HWND top, const Look& look) {
     cairo_restore(cr);
 }
 
+void PaintIconic(cairo_t* cr, HWND top, const Look& look) {
+    Fill(cr, 0, 0, kIconicWidth, kIconicHeight, GetSysColor(COLOR_BACKGROUND));
+    const int ix = (kIconicWidth - 32) / 2, iy = 2;
+    HICON icon = HICON(GetClassWord(top, GCW_HICON));
+    if (icon) {
+        PaintIcon(cr, ix, iy, icon);
+    } else {
+        cairo_save(cr);
+        cairo_rectangle(cr, ix, iy, 32, 32);
+        cairo_clip(cr);
+        cairo_translate(cr, ix, iy);
+        Fill(cr, 0, 0, 32, 32, kWhite);
+        Play(cr, DrawingOf(top));
+        cairo_restore(cr);
+    }
+    std::string title = TextOf(top);
+    cairo_t* m = Measurer();
+    Select(m, Choose("Helv", 13));
+    while (title.size() > 1 && Width(m, Utf8(title)) > kIconicWidth - 4) title.pop_back();
+    const double tw = Width(m, Utf8(title));
+    const int lx = int(std::floor((kIconicWidth - tw) / 2)) - 2, ly = iy + 34;
+    Fill(cr, lx, ly, int(std::ceil(lx + tw + 4)), ly + 15, look.active ? GetSysColor(COLOR_ACTIVECAPTION) : kWhite);
+    Text(cr, lx + 2, ly + 1, title, "Helv", 13, look.active ? kWhite : kBlack);
+}
+
 bool PaintToPng(HWND top, const std::string& path) {
     Window* w = GetWindowObject(top);
     if (!w) return false;

@@ -40,6 +40,13 @@ struct Look {
 // Paints the whole window (its top-left corner at 0,0 of cr).
 void PaintWindow(cairo_t* cr, HWND top, const Look& look);
 
+// A minimized window shows as its icon with its title below, kIconicWidth by
+// kIconicHeight: the class's icon, else what the program drew in its first 32
+// by 32 pixels.
+constexpr int kIconicWidth = 76;
+constexpr int kIconicHeight = 56;
+void PaintIconic(cairo_t* cr, HWND top, const Look& look);
+
 // The menu-bar items' rectangles, in the window's coordinates (separators included, empty).
 std::vector<RECT> MenuBarItems(HWND top);
 // A popup's size and its items' rectangles (in the popup's coordinates).

@@ -390,6 +390,18 @@ TEST(WinInteractiveDesktop, MenusByMouseAndMessageBoxesAsDialogs) {
     ASSERT_TRUE(x.Close(box));
     EXPECT_TRUE(x.WaitForWindowGone("About Demo"));
 
+    // The minimize button makes the window its icon along the screen's foot; a double click restores it.
+    ASSERT_TRUE(x.Click(w, 360 - 4 - 19 - 19 - 1 + 9, 12));
+    std::string out;
+    x.Tool({"xdotool", "getwindowgeometry", w}, &out);
+    EXPECT_NE(out.find("76x56"), std::string::npos) << out;
+    const std::string icon = x.Screenshot(w, "kuvxdemo-icon");
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(icon));
+    ASSERT_TRUE(x.Click(w, 38, 20, 1, 2));
+    out.clear();
+    x.Tool({"xdotool", "getwindowgeometry", w}, &out);
+    EXPECT_NE(out.find("360x220"), std::string::npos) << out;
+
     // The system menu's Close.
     ASSERT_TRUE(x.Click(w, 10, 10));
     ASSERT_TRUE(x.Key(w, "c"));

@@ -134,6 +134,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int show) {
     wc.lpfnWndProc = MainProc;
     wc.hInstance = instance;
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.hIcon = LoadIcon(0, MAKEINTRESOURCE(IDI_APPLICATION));
     wc.lpszClassName = "KuvXDemo";
     if (!RegisterClass(&wc)) return 1;
     HMENU file = CreatePopupMenu();
