@@ -617,6 +617,30 @@ void ChildNonClient(cairo_t* cr, HWND child) {
     (void)nc;
 }
 
+// A static text's mnemonic, underlined where the first line of its drawing shows it.
+void StaticMnemonic(cairo_t* cr, HWND hwnd) {
+    const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+    const DWORD type = style & SS_TYPEMASK;
+    if ((style & SS_NOPREFIX) || !(type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) return;
+    int under = -1;
+    const std::string text = Stripped(TextOf(hwnd), &under);
+    if (under < 0) return;
+    for (const DrawOp& op : DrawingOf(hwnd)) {
+        if (op.kind != DrawOp::Kind::Text) continue;
+        if (size_t(under) >= op.text.size() || text.compare(0, op.text.size(), op.text) != 0) return;
+        cairo_t* m = Measurer();
+        Select(m, Choose(op.face, op.fontHeight));
+        const double natural = Width(m, Utf8(op.text));
+        const double cell = op.rect.right - op.rect.left;
+        const double scale = natural > cell && natural > 0 ? cell / natural : 1;
+        const double from = op.rect.left + scale * Width(m, Utf8(op.text.substr(0, size_t(under))));
+        const double to = op.rect.left + scale * Width(m, Utf8(op.text.substr(0, size_t(under) + 1)));
+        const int y = op.rect.top + op.fontHeight - 3;
+        Fill(cr, int(std::round(from)), y, int(std::round(to)), y + 1, op.color);
+        return;
+    }
+}
+
 void Client(cairo_t* cr, HWND hwnd, int W, int H) {
     const std::string cls = ClassOf(hwnd);
     const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
@@ -649,6 +673,7 @@ void Client(cairo_t* cr, HWND hwnd, int W, int H) {
     }
     Play(cr, drawing);
     if (cls == "COMBOBOX") ComboButton(cr, hwnd, W, H);
+    if (cls == "STATIC") StaticMnemonic(cr, hwnd);
 }
 
 // The window's client area and its children; cr's origin at the client's top-left.
