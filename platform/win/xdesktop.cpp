@@ -229,6 +229,7 @@ public:
     void WindowDestroyed(HWND hwnd) override {
         if (menu_.owner == hwnd) CloseMenu(false);
         if (down_.hwnd == hwnd) down_ = Down{};
+        if (drag_.hwnd == hwnd) drag_ = Drag{};
         auto it = wins_.find(hwnd);
         if (it == wins_.end()) return;
         Forget(it->second);
@@ -245,6 +246,11 @@ private:
         HWND hwnd = 0;
         Time time = 0;
         int x = 0, y = 0;
+    };
+    struct Drag {
+        HWND hwnd = 0;
+        int rootX = 0, rootY = 0;      // where the pointer went down
+        int windowX = 0, windowY = 0;  // where the window was then
     };
 
     void Dirty(HWND top) {
@@ -357,6 +363,7 @@ private:
     HWND lastActive_ = 0, lastFocus_ = 0;
     MenuState menu_;
     Down down_;
+    Drag drag_;
     HWND buttonTarget_ = 0;
     bool altAlone_ = false;
     char typed_[256] = {};
@@ -804,6 +811,11 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
         PostMessage(top, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         return;
     }
+    if (PtInRect(&f.caption, p)) {
+        // The caption moves the window while the button is held.
+        drag_ = Drag{top, e.x_root, e.y_root, int(GetWindowObject(top)->rect.left), int(GetWindowObject(top)->rect.top)};
+        return;
+    }
     if (PtInRect(&f.menuBar, p)) {
         const auto items = xpaint::MenuBarItems(top);
         for (size_t i = 0; i < items.size(); ++i)
@@ -846,6 +858,10 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
 void InteractiveDesktop::OnButtonRelease(const XButtonEvent& e) {
     if (e.button != Button1) return;
     buttonHeld_ = false;
+    if (drag_.hwnd) {
+        drag_ = Drag{};
+        return;
+    }
     if (menu_.window && e.window == menu_.window) {
         const auto items = xpaint::PopupItems(menu_.popup);
         for (size_t i = 0; i < items.size(); ++i) {
@@ -869,6 +885,13 @@ void InteractiveDesktop::OnButtonRelease(const XButtonEvent& e) {
 }
 
 void InteractiveDesktop::OnMotion(const XMotionEvent& e) {
+    if (drag_.hwnd) {
+        if (IsWindow(drag_.hwnd))
+            SetWindowPos(drag_.hwnd, 0, drag_.windowX + (e.x_root - drag_.rootX), drag_.windowY + (e.y_root - drag_.rootY), 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        else drag_ = Drag{};
+        return;
+    }
     if (menu_.window && e.window == menu_.window) {
         const auto items = xpaint::PopupItems(menu_.popup);
         for (size_t i = 0; i < items.size(); ++i)

@@ -402,6 +402,15 @@ TEST(WinInteractiveDesktop, MenusByMouseAndMessageBoxesAsDialogs) {
     x.Tool({"xdotool", "getwindowgeometry", w}, &out);
     EXPECT_NE(out.find("360x220"), std::string::npos) << out;
 
+    // A drag of the caption moves the window, for the program too.
+    ASSERT_EQ(x.Tool({"xdotool", "mousemove", "--window", w, "150", "12", "mousedown", "1", "mousemove_relative", "--", "30",
+                      "20", "sleep", "0.2", "mouseup", "1"}),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    out.clear();
+    x.Tool({"xdotool", "getwindowgeometry", w}, &out);
+    EXPECT_NE(out.find("Position: 70,60"), std::string::npos) << out;
+
     // The system menu's Close.
     ASSERT_TRUE(x.Click(w, 10, 10));
     ASSERT_TRUE(x.Key(w, "c"));
