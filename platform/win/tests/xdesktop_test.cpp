@@ -418,4 +418,47 @@ TEST(WinInteractiveDesktop, MenusByMouseAndMessageBoxesAsDialogs) {
     EXPECT_EQ(p.Out(), "shown\nabout 1\nabout 2\nclose\nquit 0\n") << p.Err();
 }
 
+TEST(WinInteractiveDesktop, TimersRunWhileTheDesktopWaitsForInput) {
+    kuvtest::XDisplay x;
+    KUV_REQUIRE_XDISPLAY(x);
+    kuvtest::Process p = x.Start({kDemo, "-tick"});
+    const std::string w = x.WaitForWindow("Demo Window");
+    ASSERT_FALSE(w.empty()) << p.Err();
+    for (int i = 0; i < 100 && p.Out().find("tick 3") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(p.Out().find("tick 3"), std::string::npos);
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(w, "kuvxdemo-ticks")));
+    ASSERT_TRUE(x.Key(w, "alt+F4"));
+    EXPECT_EQ(p.Wait(), 0) << p.Err();
+    EXPECT_NE(p.Out().find("close\nquit 0\n"), std::string::npos) << p.Out();
+}
+
+#ifdef KUV_WIN_X
+TEST(XDisplayHelper, AnImageOfOneColourIsBlank) {
+    std::filesystem::create_directories(kuvtest::XDisplay::ArtefactDir());
+    const std::string png = kuvtest::XDisplay::ArtefactDir() + "/helper-blank.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 10);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_surface_write_to_png(s, png.c_str());
+    if (kuvtest::XDisplay::Colours(png) == 0) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        GTEST_SKIP() << "no identify";
+    }
+    EXPECT_EQ(kuvtest::XDisplay::Colours(png), 1);
+    EXPECT_FALSE(kuvtest::XDisplay::NotBlank(png));
+    cairo_set_source_rgb(cr, 0, 0, 0.5);
+    cairo_rectangle(cr, 0, 0, 5, 5);
+    cairo_fill(cr);
+    cairo_surface_write_to_png(s, png.c_str());
+    EXPECT_EQ(kuvtest::XDisplay::Colours(png), 2);
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(png));
+    EXPECT_EQ(kuvtest::XDisplay::Colours(kuvtest::XDisplay::ArtefactDir() + "/no-such.png"), 0);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+#endif
+
 }  // namespace

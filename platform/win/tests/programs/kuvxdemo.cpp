@@ -4,7 +4,8 @@
 // check box, a drop-down list, OK (the default) and Cancel. What the person did is written on
 // the standard output, one line each:
 //   shown | settings NAME ITEM CHECKED KIND TOP | settings cancelled | about N | close | quit CODE
-// "-box" shows a message box first ("about N" with its answer).
+// "-box" shows a message box first ("about N" with its answer); "-tick" sets a
+// timer of 100 ms that counts in the window and writes "tick 3" at the third.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@ constexpr int kName = 10, kList = 11, kCheck = 12, kKind = 13;
 
 HINSTANCE g_instance = 0;
 std::string g_status = "Ready";
+int g_ticks = 0;
 
 void Say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -114,6 +116,11 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYDOWN:
             if (wParam == VK_F1 + 1) Settings(hwnd);
             return 0;
+        case WM_TIMER:
+            g_status = "Ticks: " + std::to_string(++g_ticks);
+            if (g_ticks == 3) Say("tick 3");
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case WM_COMMAND:
             if (wParam == kSettings) Settings(hwnd);
             else if (wParam == kAbout) About(hwnd);
@@ -150,6 +157,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int show) {
     UpdateWindow(hwnd);
     Say("shown");
     if (commandLine && std::strcmp(commandLine, "-box") == 0) About(hwnd);
+    if (commandLine && std::strcmp(commandLine, "-tick") == 0) SetTimer(hwnd, 1, 100, nullptr);
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
         TranslateMessage(&msg);
