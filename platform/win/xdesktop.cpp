@@ -364,6 +364,7 @@ private:
     MenuState menu_;
     Down down_;
     Drag drag_;
+    Time systemClick_ = 0;
     HWND buttonTarget_ = 0;
     bool altAlone_ = false;
     char typed_[256] = {};
@@ -763,6 +764,12 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
     const POINT p{e.x, e.y};
     const xpaint::Frame f = xpaint::FrameOf(top);
     if (menu_.active()) {
+        // A double click on the system menu's box closes the window.
+        if (menu_.owner == top && menu_.system && PtInRect(&f.systemBox, p) && e.time - systemClick_ < Time(kDoubleClickMs)) {
+            CloseMenu(true);
+            CloseRequest(top);
+            return;
+        }
         if (menu_.owner == top && PtInRect(&f.menuBar, p) && !menu_.system) {
             const auto items = xpaint::MenuBarItems(top);
             for (size_t i = 0; i < items.size(); ++i)
@@ -800,6 +807,7 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
     }
     if (e.button != Button1) return;
     if (PtInRect(&f.systemBox, p)) {
+        systemClick_ = e.time;
         OpenSystemMenu(top, false);
         return;
     }
@@ -1104,6 +1112,10 @@ void InteractiveDesktop::OpenBarItem(HWND owner, int item, bool selectFirst) {
     SendMessage(owner, WM_INITMENUPOPUP, popup, MAKELPARAM(WORD(item), 0));
     if (!IsWindow(owner) || !menu_.active()) return;
     const auto items = xpaint::MenuBarItems(owner);
+    if (size_t(item) >= items.size()) {  // the program took the item away meanwhile
+        CloseMenu(true);
+        return;
+    }
     const RECT r = items[size_t(item)];
     ShowPopup(owner, popup, r.left, r.bottom, selectFirst);
 }

@@ -428,7 +428,7 @@ TEST(WinInteractiveDesktop, TimersRunWhileTheDesktopWaitsForInput) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_NE(p.Out().find("tick 3"), std::string::npos);
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(w, "kuvxdemo-ticks")));
-    ASSERT_TRUE(x.Key(w, "alt+F4"));
+    ASSERT_TRUE(x.Click(w, 10, 10, 1, 2));  // a double click on the system menu's box closes
     EXPECT_EQ(p.Wait(), 0) << p.Err();
     EXPECT_NE(p.Out().find("close\nquit 0\n"), std::string::npos) << p.Out();
 }
