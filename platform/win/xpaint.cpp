@@ -532,6 +532,20 @@ void Edit(cairo_t* cr, HWND hwnd, int W, int H) {
     const bool focus = GetFocus() == hwnd;
     if (style & ES_MULTILINE) {
         Play(cr, DrawingOf(hwnd));
+        if (!focus) return;
+        // The caret at its line and column, where the model drew that line.
+        const std::string all = TextOf(hwnd);
+        const size_t caret = std::min<size_t>(HIWORD(DWORD(SendMessage(hwnd, EM_GETSEL, 0, 0))), all.size());
+        const size_t lineStart = all.rfind('\n', caret == 0 ? std::string::npos : caret - 1);
+        const size_t from = lineStart == std::string::npos || caret == 0 ? 0 : lineStart + 1;
+        const int line = int(std::count(all.begin(), all.begin() + long(caret), '\n'));
+        std::string before = all.substr(from, caret - from);
+        if (!before.empty() && before.back() == '\r') before.pop_back();
+        const int h = HeightOf(hwnd);
+        cairo_t* m = Measurer();
+        Select(m, Choose(FaceOf(hwnd), h));
+        const int x = int(std::round(1 + Width(m, Utf8(before))));
+        Fill(cr, x, 1 + line * h, x + 1, 1 + (line + 1) * h, kBlack);
         return;
     }
     const std::string text = EditText(hwnd);
