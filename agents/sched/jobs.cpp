@@ -129,7 +129,8 @@ uint32_t FindDueJob(void* positionBlock, const char* group, ScheduledJobRecord* 
 bool ClaimJob(void* positionBlock, uint32_t position, ScheduledJobRecord* job, int32_t start) {
     ScheduledJobRecord fresh;
     if (ReadLocked(positionBlock, position, &fresh) != recmgr::kOk) return false;
-    if (!fresh.enabled || fresh.runStart != 0) return false;  // another agent took it (the close frees the lock)
+    // Another agent took it (or even ran it already); the close of the file frees the lock.
+    if (!JobIsDue(fresh, start)) return false;
     fresh.runStart = start;
     if (Update(positionBlock, &fresh) != recmgr::kOk) return false;
     *job = fresh;
