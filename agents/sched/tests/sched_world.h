@@ -56,6 +56,13 @@ inline int32_t Local(int year, int month, int day, int hour, int minute, int sec
     return int32_t(std::mktime(&tm));
 }
 
+inline int LocalMinute(int32_t t) {
+    std::time_t tt = t;
+    std::tm tm{};
+    ::localtime_r(&tt, &tm);
+    return tm.tm_min;
+}
+
 inline std::string Show(int32_t t) {
     std::time_t tt = t;
     std::tm tm{};
