@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "agents/sched/tests/sched_world.h"
+#include "platform/testing/lan.h"
 #include "platform/win/win.h"
 
 extern char** environ;
@@ -134,6 +135,21 @@ protected:
 
 TEST_F(MoruskRun, ADueJobOfEachKindRunsAndMovesOn) {
     schedtest::Zone zone;
+    // The agent runs at ANN's workstation of the test LAN; the message goes to JOE's.
+    kuvtest::Lan lan(box.Dir() + "/lan");
+    lan.Write();
+    box.Profile("[dos]\nversion=6.22\n[drives]\nC=" + C() + "\n[windows]\ndirectory=C:\\WIN\n" +
+                lan.Profile("00001B000002", "ANN"));
+    const std::string joe = box.Dir() + "/joe.ini";
+    std::ofstream(joe) << lan.Profile("00001B000001", "JOE");
+    auto atJoe = [&](const std::vector<std::string>& args) {
+        const std::string own = std::getenv("KUV_HOST");
+        ::setenv("KUV_HOST", joe.c_str(), 1);
+        RunResult r = box.Run(args);
+        ::setenv("KUV_HOST", own.c_str(), 1);
+        return r;
+    };
+    ASSERT_EQ(atJoe({"kuvnet", "messages"}).exitCode, 0) << "JOE's workstation starts";
     const int32_t now = int32_t(std::time(nullptr));
     const std::string done0 = Work() + "/ran-program", done1 = Work() + "/ran-command";
     ScheduledJobRecord program = MakeJob("PROGRAM", "NIGHT", kJobProgram, ("touch " + done0).c_str(), now - 7200);
@@ -198,7 +214,12 @@ TEST_F(MoruskRun, ADueJobOfEachKindRunsAndMovesOn) {
     EXPECT_EQ(byTag["SCHEDULE"].level, 2);
     EXPECT_NE(byTag["SCHEDULE"].endTime, 0) << "the end-time mode";
     EXPECT_STREQ(byTag["NOTICE"].note, "MESSAGE");
-    EXPECT_STREQ(byTag["NOTICE"].userId, "alice");
+    EXPECT_STREQ(byTag["NOTICE"].userId, "ANN");
+
+    const RunResult r = atJoe({"kuvnet", "messages"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(": Backup tonight"), std::string::npos) << "the message reached JOE: " << r.out;
+    EXPECT_EQ(r.out.rfind("From ANN", 0), 0u) << r.out;
 }
 
 // ---- Start-up ---------------------------------------------------------------------------------
