@@ -359,3 +359,25 @@ TEST_F(Morusk, WhileAProgramRunsExitAndOptionsAreGreyAndCloseIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Morusk, AJobWrittenByTheAdministrationToolRunsAndItsHistoryDumps) {
+    const int32_t now = int32_t(std::time(nullptr));
+    const std::string job = "{\"name\":\"TOOL\",\"kind\":1,\"command\":\"true\",\"group\":\"Night Shift\",\"enabled\":1,"
+                            "\"repeatKind\":2,\"hour\":3,\"afternoon\":1,\"nextRun\":" +
+                            std::to_string(now - 60) + "}\n";
+    RunResult r = box.Run({"kuvdb", "insert", Dataset(), "25"}, job);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Scripted({"-d:" + Dataset(), "-n:Night Shift"}, "advance 30000\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = box.Run({"kuvdb", "dump", Dataset(), "26"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"name\":\"TOOL\",\"start\":", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\"command\":\"true\",\"result\":0}"), std::string::npos) << r.out;
+    r = box.Run({"kuvdb", "dump", Dataset(), "25"});
+    EXPECT_NE(r.out.find("\"group\":\"Night Shift\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"runStart\":0,\"lastEnd\":"), std::string::npos) << r.out;
+}
+
+}  // namespace
