@@ -94,7 +94,7 @@ TEST(ComputeNextRun, EveryRepeatKindCountsFromTheStoredNextRun) {
     for (auto c : cases) {
         ComputeNextRun(&c.job);
         EXPECT_EQ(Show(c.job.nextRun), Show(c.want)) << c.what;
-        EXPECT_EQ(c.job.runStart, 0) << c.what;
+        EXPECT_EQ(+c.job.runStart, 0) << c.what;
     }
     // Weekly on Wednesday 9:30 a.m.: from that Wednesday, and from any day of its week.
     for (int day : {3, 1, 6}) {
@@ -178,11 +178,11 @@ TEST_F(DueScan, AClaimWritesTheStartOnlyWhileTheJobIsStillFree) {
     ASSERT_NE(pa, 0u);
     ASSERT_EQ(pa, pb) << "both scans see the free job";
     EXPECT_TRUE(ClaimJob(b, pb, &jb, now + 1));
-    EXPECT_EQ(jb.runStart, now + 1);
+    EXPECT_EQ(+jb.runStart, now + 1);
     EXPECT_FALSE(ClaimJob(a, pa, &ja, now + 2)) << "taken by the other";
     CloseDatasetFile(a);
     CloseDatasetFile(b);
-    EXPECT_EQ(Read(pa).runStart, now + 1);
+    EXPECT_EQ(+Read(pa).runStart, now + 1);
 }
 
 TEST_F(DueScan, ReschedulingKeepsWhatOthersChangedDuringTheRun) {
@@ -211,20 +211,20 @@ TEST_F(DueScan, ReschedulingKeepsWhatOthersChangedDuringTheRun) {
     const ScheduledJobRecord daily = Read(positions[0]);
     EXPECT_STREQ(daily.command, "changed meanwhile");
     EXPECT_STREQ(daily.eventTag, "NEWTAG");
-    EXPECT_EQ(daily.lastEnd, now + 100);
-    EXPECT_EQ(daily.runStart, 0) << "freed";
-    EXPECT_EQ(daily.enabled, 1);
-    EXPECT_GT(daily.nextRun, now) << Show(daily.nextRun);
-    EXPECT_EQ(daily.toolData[0], 0xA5) << "the tools' bytes are untouched";
+    EXPECT_EQ(+daily.lastEnd, now + 100);
+    EXPECT_EQ(+daily.runStart, 0) << "freed";
+    EXPECT_EQ(+daily.enabled, 1);
+    EXPECT_GT(+daily.nextRun, now) << Show(daily.nextRun);
+    EXPECT_EQ(+daily.toolData[0], 0xA5) << "the tools' bytes are untouched";
 
     const ScheduledJobRecord once = Read(positions[1]);
-    EXPECT_EQ(once.enabled, 0);
-    EXPECT_EQ(once.runStart, now) << "a one-time job keeps its run start";
-    EXPECT_EQ(once.nextRun, now - 30);
+    EXPECT_EQ(+once.enabled, 0);
+    EXPECT_EQ(+once.runStart, now) << "a one-time job keeps its run start";
+    EXPECT_EQ(+once.nextRun, now - 30);
 
     const ScheduledJobRecord odd = Read(positions[2]);
-    EXPECT_EQ(odd.enabled, 0) << "a repeat kind without a rule runs once, as a one-time job";
-    EXPECT_EQ(odd.lastEnd, now + 100);
+    EXPECT_EQ(+odd.enabled, 0) << "a repeat kind without a rule runs once, as a one-time job";
+    EXPECT_EQ(+odd.lastEnd, now + 100);
 }
 
 }  // namespace

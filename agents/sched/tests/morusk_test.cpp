@@ -186,9 +186,9 @@ TEST_F(MoruskRun, ADueJobOfEachKindRunsAndMovesOn) {
     for (const auto& h : history) byName[h.name] = h;
     for (const char* name : {"PROGRAM", "COMMAND", "MESSAGE"}) {
         ASSERT_EQ(byName.count(name), 1u) << name;
-        EXPECT_EQ(byName[name].result, kResultRan) << name;
-        EXPECT_GE(byName[name].start, now) << name;
-        EXPECT_GE(byName[name].end, byName[name].start) << name;
+        EXPECT_EQ(+byName[name].result, kResultRan) << name;
+        EXPECT_GE(+byName[name].start, now) << name;
+        EXPECT_GE(+byName[name].end, +byName[name].start) << name;
     }
     EXPECT_STREQ(byName["COMMAND"].command, ("touch " + done1).c_str());
 
@@ -196,23 +196,23 @@ TEST_F(MoruskRun, ADueJobOfEachKindRunsAndMovesOn) {
     ComputeNextRun(&want);
     const ScheduledJobRecord p = Read(positions[0]);
     EXPECT_EQ(schedtest::Show(p.nextRun), schedtest::Show(want.nextRun)) << "daily: from the stored next run";
-    EXPECT_EQ(p.runStart, 0);
-    EXPECT_EQ(p.lastEnd, byName["PROGRAM"].end);
+    EXPECT_EQ(+p.runStart, 0);
+    EXPECT_EQ(+p.lastEnd, +byName["PROGRAM"].end);
     want = command;
     ComputeNextRun(&want);
     EXPECT_EQ(schedtest::Show(Read(positions[1]).nextRun), schedtest::Show(want.nextRun)) << "hourly";
     const ScheduledJobRecord m = Read(positions[2]);
-    EXPECT_EQ(m.enabled, 0) << "a one-time job is done for good";
-    EXPECT_NE(m.runStart, 0);
-    EXPECT_EQ(Read(positions[4]).runStart, 0) << "another group's job is not this agent's";
+    EXPECT_EQ(+m.enabled, 0) << "a one-time job is done for good";
+    EXPECT_NE(+m.runStart, 0);
+    EXPECT_EQ(+Read(positions[4]).runStart, 0) << "another group's job is not this agent's";
 
     const auto events = Events();
     ASSERT_EQ(events.size(), 2u);
     std::map<std::string, EventRecord> byTag;
     for (const auto& e : events) byTag[e.tag] = e;
     EXPECT_STREQ(byTag["SCHEDULE"].note, "PROGRAM");
-    EXPECT_EQ(byTag["SCHEDULE"].level, 2);
-    EXPECT_NE(byTag["SCHEDULE"].endTime, 0) << "the end-time mode";
+    EXPECT_EQ(+byTag["SCHEDULE"].level, 2);
+    EXPECT_NE(+byTag["SCHEDULE"].endTime, 0) << "the end-time mode";
     EXPECT_STREQ(byTag["NOTICE"].note, "MESSAGE");
     EXPECT_STREQ(byTag["NOTICE"].userId, "ANN");
 

@@ -102,8 +102,8 @@ TEST_F(Tick, AProgramJobRunsUntilItsTaskIsGone) {
     RunTick();
     EXPECT_EQ(agent.state, AgentState::kRunning);
     EXPECT_EQ(log, (Log{"repaint 3", "start backup.exe /all | C:\\WORK", "repaint 2"}));
-    EXPECT_EQ(Read(position).runStart, start) << "taken before it started";
-    EXPECT_EQ(agent.instance, 40u);
+    EXPECT_EQ(+Read(position).runStart, start) << "taken before it started";
+    EXPECT_EQ(+agent.instance, 40u);
 
     log.clear();
     runningTask = 40;
@@ -118,16 +118,16 @@ TEST_F(Tick, AProgramJobRunsUntilItsTaskIsGone) {
     EXPECT_EQ(agent.state, AgentState::kWaiting);
     EXPECT_EQ(log, (Log{"list BACKUP", "event SCHED 4 BACKUP end 1", "repaint 1"}));
     const ScheduledJobRecord after = Read(position);
-    EXPECT_EQ(after.runStart, 0);
-    EXPECT_EQ(after.lastEnd, clock);
+    EXPECT_EQ(+after.runStart, 0);
+    EXPECT_EQ(+after.lastEnd, clock);
     EXPECT_EQ(after.nextRun - j.nextRun > 0, true) << "moved on";
     const auto history = History();
     ASSERT_EQ(history.size(), 1u);
     EXPECT_STREQ(history[0].name, "BACKUP");
     EXPECT_STREQ(history[0].command, "backup.exe /all");
-    EXPECT_EQ(history[0].start, start);
-    EXPECT_EQ(history[0].end, clock);
-    EXPECT_EQ(history[0].result, kResultRan);
+    EXPECT_EQ(+history[0].start, start);
+    EXPECT_EQ(+history[0].end, clock);
+    EXPECT_EQ(+history[0].result, kResultRan);
 }
 
 TEST_F(Tick, AProgramThatDoesNotStartLeavesAFailureAndStaysTaken) {
@@ -146,10 +146,10 @@ TEST_F(Tick, AProgramThatDoesNotStartLeavesAFailureAndStaysTaken) {
         EXPECT_EQ(log, (Log{"repaint 3", "start missing.exe | ", "repaint 1"})) << "no list, no event";
         const auto history = History();
         ASSERT_EQ(history.size(), 1u);
-        EXPECT_EQ(history[0].result, c.recorded) << c.result;
-        EXPECT_EQ(history[0].start, clock);
-        EXPECT_EQ(history[0].end, clock);
-        EXPECT_EQ(Read(position).runStart, clock) << "stays marked as running";
+        EXPECT_EQ(+history[0].result, c.recorded) << c.result;
+        EXPECT_EQ(+history[0].start, clock);
+        EXPECT_EQ(+history[0].end, clock);
+        EXPECT_EQ(+Read(position).runStart, clock) << "stays marked as running";
         log.clear();
         clock += 30;
         RunTick();
@@ -173,12 +173,12 @@ TEST_F(Tick, ACommandOrAMessageRunsAtOnce) {
     const auto history = History();
     ASSERT_EQ(history.size(), 2u);
     for (const auto& h : history) {
-        EXPECT_EQ(h.result, kResultRan);
-        EXPECT_EQ(h.start, clock);
+        EXPECT_EQ(+h.result, kResultRan);
+        EXPECT_EQ(+h.start, clock);
     }
     for (uint32_t p : positions) {
-        EXPECT_EQ(Read(p).runStart, 0);
-        EXPECT_GT(Read(p).nextRun, clock);
+        EXPECT_EQ(+Read(p).runStart, 0);
+        EXPECT_GT(+Read(p).nextRun, clock);
     }
 }
 
@@ -190,11 +190,11 @@ TEST_F(Tick, AJobOfAnUnknownKindIsFreedWithAFailureInItsHistory) {
     EXPECT_EQ(agent.state, AgentState::kWaiting);
     EXPECT_EQ(log, (Log{"repaint 3", "repaint 1"}));
     const ScheduledJobRecord after = Read(position);
-    EXPECT_EQ(after.runStart, 0) << "not stuck as running";
-    EXPECT_GT(after.nextRun, clock);
+    EXPECT_EQ(+after.runStart, 0) << "not stuck as running";
+    EXPECT_GT(+after.nextRun, clock);
     const auto history = History();
     ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(history[0].result, kResultUnknownKind);
+    EXPECT_EQ(+history[0].result, kResultUnknownKind);
 }
 
 TEST_F(Tick, ARepeatKindWithoutARuleRunsOnceAndIsDisabled) {
@@ -206,7 +206,7 @@ TEST_F(Tick, ARepeatKindWithoutARuleRunsOnceAndIsDisabled) {
     clock += 30;
     RunTick();
     EXPECT_EQ(log, (Log{"repaint 3", "repaint 1"})) << "not run at every check";
-    EXPECT_EQ(Read(position).enabled, 0);
+    EXPECT_EQ(+Read(position).enabled, 0);
     EXPECT_EQ(History().size(), 1u);
 }
 
@@ -222,7 +222,7 @@ TEST_F(Tick, AJobFarBehindRunsOncePerCheckUntilItCatchesUp) {
         runs += log.size() > 2;
     }
     EXPECT_EQ(runs, 4);
-    EXPECT_GT(Read(position).nextRun, clock);
+    EXPECT_GT(+Read(position).nextRun, clock);
 }
 
 TEST_F(Tick, TheEndTimeEventClosesTheOpenEventOfTheSameTagAndLevel) {
@@ -238,8 +238,8 @@ TEST_F(Tick, TheEndTimeEventClosesTheOpenEventOfTheSameTagAndLevel) {
     const auto events = Events();
     ASSERT_EQ(events.size(), 2u) << "closed, not added";
     for (const auto& e : events) {
-        if (e.level == 3) EXPECT_NE(e.endTime, 0) << "closed";
-        else EXPECT_EQ(e.endTime, 0) << "another level stays open";
+        if (e.level == 3) EXPECT_NE(+e.endTime, 0) << "closed";
+        else EXPECT_EQ(+e.endTime, 0) << "another level stays open";
         EXPECT_STREQ(e.userId, "alice");
     }
 }
@@ -261,7 +261,7 @@ TEST_F(Tick, TwoAgentsCheckingAtOneMomentRunTheJobOnce) {
     EXPECT_EQ(otherLog, (Log{"repaint 3", "command x", "list ONCE", "repaint 1"}));
     EXPECT_EQ(log, (Log{"repaint 3", "repaint 1"})) << "this agent found it taken";
     EXPECT_EQ(History().size(), 1u);
-    EXPECT_EQ(Read(position).runStart, 0);
+    EXPECT_EQ(+Read(position).runStart, 0);
 }
 
 TEST_F(Tick, AFailedTakeStartsNothing) {
@@ -287,10 +287,10 @@ TEST_F(Tick, TheEndOfARunKeepsWhatAnAdministratorChangedMeanwhile) {
     ASSERT_EQ(agent.state, AgentState::kWaiting);
     const ScheduledJobRecord after = Read(position);
     EXPECT_STREQ(after.command, "edit.exe /new");
-    EXPECT_EQ(after.toolData[0], 0x5A);
-    EXPECT_EQ(after.hour, 5);
-    EXPECT_EQ(after.lastEnd, clock);
-    EXPECT_EQ(after.runStart, 0);
+    EXPECT_EQ(+after.toolData[0], 0x5A);
+    EXPECT_EQ(+after.hour, 5);
+    EXPECT_EQ(+after.lastEnd, clock);
+    EXPECT_EQ(+after.runStart, 0);
     const auto history = History();
     ASSERT_EQ(history.size(), 1u);
     EXPECT_STREQ(history[0].command, "edit.exe") << "the command that ran";
