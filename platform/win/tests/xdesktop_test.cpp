@@ -94,6 +94,26 @@ TEST(WinGeometry, AControlsOwnStyleBitsAreNoFrame) {
     win::SetDesktop(nullptr);
 }
 
+// A combo box's WS_VSCROLL is its list's: the combo box keeps its whole width.
+TEST(WinGeometry, AComboBoxsScrollBarIsItsLists) {
+    win::ResetModel();
+    win::ScriptedDesktop d;
+    win::SetDesktop(&d);
+    HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, 0, 0, 0, nullptr);
+    HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN, 0, 0, 120, 100, parent,
+                              HMENU(5), 0, nullptr);
+    ASSERT_NE(combo, 0);
+    RECT r;
+    GetClientRect(combo, &r);
+    EXPECT_EQ(r.right, 120);
+    RECT edit;
+    GetWindowRect(GetDlgItem(combo, kComboEditId), &edit);
+    EXPECT_EQ(edit.right - edit.left, 120 - 18);
+    EXPECT_TRUE(GetWindowLong(GetDlgItem(combo, kComboListId), GWL_STYLE) & WS_VSCROLL);
+    DestroyWindow(parent);
+    win::SetDesktop(nullptr);
+}
+
 // A desktop that types its own character for the keys it flags.
 class TypingDesktop : public win::ScriptedDesktop {
 public:
@@ -191,6 +211,91 @@ TEST(WinPainter, DialogInTheClassicLook) {
     win::SetDesktop(nullptr);
 }
 
+// Every built-in control in one dialog, kept as an artefact to look at.
+TEST(WinPainter, EveryControlKind) {
+    win::ResetModel();
+    win::ScriptedDesktop d;
+    win::SetDesktop(&d);
+    win::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+    t.cx = 220;
+    t.cy = 130;
+    t.caption = "Every Control";
+    t.items = {
+        {"BUTTON", "&Group", -1, BS_GROUPBOX, 4, 4, 100, 52},
+        {"BUTTON", "&First", 30, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10, 16, 80, 12},
+        {"BUTTON", "&Second", 31, BS_AUTORADIOBUTTON, 10, 30, 80, 12},
+        {"BUTTON", "Three &state", 32, BS_AUTO3STATE | WS_TABSTOP, 10, 60, 90, 12},
+        {"COMBOBOX", "", 33, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 112, 6, 100, 60},
+        {"COMBOBOX", "", 34, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 112, 24, 100, 60},
+        {"SCROLLBAR", "", 35, SBS_HORZ, 112, 44, 100, 10},
+        {"STATIC", "Right aligned", -1, SS_RIGHT, 112, 60, 100, 10},
+        {"STATIC", MAKEINTRESOURCE(IDI_EXCLAMATION), -1, SS_ICON, 10, 80, 16, 16},
+        {"STATIC", "", -1, SS_BLACKFRAME, 40, 80, 40, 20},
+        {"BUTTON", "Disabled", 36, BS_PUSHBUTTON | WS_DISABLED, 112, 76, 48, 14},
+        {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 164, 76, 48, 14},
+        {"EDIT", "secret", 37, WS_BORDER | ES_PASSWORD | WS_TABSTOP, 112, 96, 100, 12},
+    };
+    HWND dlg = CreateDialogIndirectParam(0, &t, 0, [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; }, 0);
+    ASSERT_NE(dlg, 0);
+    CheckRadioButton(dlg, 30, 31, 31);
+    CheckDlgButton(dlg, 32, BST_INDETERMINATE);
+    for (const char* s : {"One", "Two", "Three"}) {
+        SendDlgItemMessage(dlg, 33, CB_ADDSTRING, 0, TextParam(s));
+        SendDlgItemMessage(dlg, 34, CB_ADDSTRING, 0, TextParam(s));
+    }
+    SendDlgItemMessage(dlg, 33, CB_SETCURSEL, 1, 0);
+    SendDlgItemMessage(dlg, 34, CB_SETCURSEL, 2, 0);
+    SetScrollRange(GetDlgItem(dlg, 35), SB_CTL, 0, 10, FALSE);
+    SetScrollPos(GetDlgItem(dlg, 35), SB_CTL, 5, FALSE);
+    UpdateWindow(dlg);
+    const std::string png = kuvtest::XDisplay::ArtefactDir() + "/painter-controls.png";
+    std::filesystem::create_directories(kuvtest::XDisplay::ArtefactDir());
+    ASSERT_TRUE(win::xpaint::PaintToPng(dlg, png));
+    Pixels px(png);
+    ASSERT_TRUE(px.ok());
+    // The checked radio button's dot, the other one's white middle.
+    const RECT second = win::xpaint::ChildClientIn(dlg, GetDlgItem(dlg, 31));
+    const RECT first = win::xpaint::ChildClientIn(dlg, GetDlgItem(dlg, 30));
+    const int cy2 = (second.top + second.bottom) / 2, cy1 = (first.top + first.bottom) / 2;
+    EXPECT_EQ(px.At(second.left + 6, cy2), RGB(0, 0, 0));
+    EXPECT_EQ(px.At(first.left + 6, cy1), RGB(255, 255, 255));
+    // The disabled button's text is grey, not black.
+    const RECT disabled = win::xpaint::ChildClientIn(dlg, GetDlgItem(dlg, 36));
+    bool black = false, grey = false;
+    for (int y = disabled.top + 3; y < disabled.bottom - 3; ++y)
+        for (int x = disabled.left + 3; x < disabled.right - 3; ++x) {
+            black |= px.At(x, y) == RGB(0, 0, 0);
+            grey |= px.At(x, y) == RGB(128, 128, 128);
+        }
+    EXPECT_FALSE(black);
+    EXPECT_TRUE(grey);
+    DestroyWindow(dlg);
+    win::SetDesktop(nullptr);
+}
+
+// A click in an edit lands between the characters as they are shown, not as the model's cells count them.
+TEST(WinPainter, EditPositionsFollowTheShownText) {
+    win::ResetModel();
+    win::ScriptedDesktop d;
+    win::SetDesktop(&d);
+    HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 100, 0, 0, 0, nullptr);
+    HWND edit = CreateWindow("EDIT", "WWWiii", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 200, 24, parent, HMENU(3), 0, nullptr);
+    ASSERT_NE(edit, 0);
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 0), 0);
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 1000), 6);
+    // Wide letters: x 25 is the model's third cell but the second W as shown.
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 25), 2);
+    int last = 0;
+    for (int x = 0; x < 120; ++x) {
+        const int at = win::xpaint::EditPositionAt(edit, x);
+        EXPECT_GE(at, last) << x;
+        last = at;
+    }
+    DestroyWindow(parent);
+    win::SetDesktop(nullptr);
+}
+
 TEST(WinPainter, MenuBarItemsFollowTheirTexts) {
     win::ResetModel();
     win::ScriptedDesktop d;
@@ -244,16 +349,23 @@ TEST(WinInteractiveDesktop, ShowsTheWindowAndTheDialogAndTakesKeys) {
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings")));
     ASSERT_TRUE(x.Type(d, "Hello World"));
     ASSERT_TRUE(x.Key(d, "Tab Down Down Tab space"));  // the list's third item, the check box cleared
+    // The list scrolls by its scroll bar's down arrow (twice) and the wheel (three lines).
+    ASSERT_TRUE(x.Click(d, 243, 199, 1, 2));
+    ASSERT_TRUE(x.Click(d, 100, 150, 5));
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings-filled")));
     ASSERT_TRUE(x.Key(d, "shift+Tab shift+Tab alt+e"));  // back to the edit; Alt+E checks the box again
-    ASSERT_TRUE(x.Key(d, "Return"));                     // the default button
+    // The drop-down list: a click on its button drops it over the controls below, a click on an item chooses.
+    ASSERT_TRUE(x.Click(d, 420, 147));
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings-dropped")));
+    ASSERT_TRUE(x.Click(d, 300, 199));
+    ASSERT_TRUE(x.Key(d, "Return"));  // the default button
     EXPECT_TRUE(x.WaitForWindowGone("Settings"));
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(w, "kuvxdemo-after")));
 
     // The window manager's close ends the program.
     ASSERT_TRUE(x.Close(w));
     EXPECT_EQ(p.Wait(), 0) << p.Err();
-    EXPECT_EQ(p.Out(), "shown\nsettings Hello World 2 1\nclose\nquit 0\n") << p.Err();
+    EXPECT_EQ(p.Out(), "shown\nsettings Hello World 2 1 2 5\nclose\nquit 0\n") << p.Err();
 }
 
 TEST(WinInteractiveDesktop, MenusByMouseAndMessageBoxesAsDialogs) {
@@ -277,6 +389,18 @@ TEST(WinInteractiveDesktop, MenusByMouseAndMessageBoxesAsDialogs) {
     // The window manager's close of a box answers Cancel.
     ASSERT_TRUE(x.Close(box));
     EXPECT_TRUE(x.WaitForWindowGone("About Demo"));
+
+    // The minimize button makes the window its icon along the screen's foot; a double click restores it.
+    ASSERT_TRUE(x.Click(w, 360 - 4 - 19 - 19 - 1 + 9, 12));
+    std::string out;
+    x.Tool({"xdotool", "getwindowgeometry", w}, &out);
+    EXPECT_NE(out.find("76x56"), std::string::npos) << out;
+    const std::string icon = x.Screenshot(w, "kuvxdemo-icon");
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(icon));
+    ASSERT_TRUE(x.Click(w, 38, 20, 1, 2));
+    out.clear();
+    x.Tool({"xdotool", "getwindowgeometry", w}, &out);
+    EXPECT_NE(out.find("360x220"), std::string::npos) << out;
 
     // The system menu's Close.
     ASSERT_TRUE(x.Click(w, 10, 10));

@@ -1,9 +1,9 @@
 // kuvxdemo: a small Windows program for the interactive desktop's tests. Its
 // window "Demo Window" has a menu (File: Settings... F2, About..., Exit), a
 // text and a status line; the "Settings" dialog has an edit, a list box, a
-// check box, OK (the default) and Cancel. What the person did is written on
+// check box, a drop-down list, OK (the default) and Cancel. What the person did is written on
 // the standard output, one line each:
-//   shown | settings NAME ITEM CHECKED | settings cancelled | about N | close | quit CODE
+//   shown | settings NAME ITEM CHECKED KIND TOP | settings cancelled | about N | close | quit CODE
 // "-box" shows a message box first ("about N" with its answer).
 #include <cstdio>
 #include <cstring>
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr UINT kSettings = 101, kAbout = 102, kExit = 103;
-constexpr int kName = 10, kList = 11, kCheck = 12;
+constexpr int kName = 10, kList = 11, kCheck = 12, kKind = 13;
 
 HINSTANCE g_instance = 0;
 std::string g_status = "Ready";
@@ -33,6 +33,9 @@ BOOL SettingsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
             SendDlgItemMessage(dlg, kList, LB_SETCURSEL, 0, 0);
             SetDlgItemText(dlg, kName, "Station");
             CheckDlgButton(dlg, kCheck, BST_CHECKED);
+            for (const char* kind : {"Daily", "Weekly", "Monthly"})
+                SendDlgItemMessage(dlg, kKind, CB_ADDSTRING, 0, TextParam(kind));
+            SendDlgItemMessage(dlg, kKind, CB_SETCURSEL, 0, 0);
             return TRUE;
         }
         case WM_COMMAND:
@@ -41,7 +44,9 @@ BOOL SettingsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
                 GetDlgItemText(dlg, kName, name, sizeof name);
                 const LRESULT item = SendDlgItemMessage(dlg, kList, LB_GETCURSEL, 0, 0);
                 Say("settings " + std::string(name) + " " + std::to_string(item) + " " +
-                    std::to_string(IsDlgButtonChecked(dlg, kCheck)));
+                    std::to_string(IsDlgButtonChecked(dlg, kCheck)) + " " +
+                    std::to_string(SendDlgItemMessage(dlg, kKind, CB_GETCURSEL, 0, 0)) + " " +
+                    std::to_string(SendDlgItemMessage(dlg, kList, LB_GETTOPINDEX, 0, 0)));
                 g_status = std::string("Name: ") + name;
                 EndDialog(dlg, IDOK);
                 return TRUE;
@@ -60,7 +65,7 @@ const win::DialogTemplate kSettingsDialog = {
     .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
     .x = 20,
     .y = 10,
-    .cx = 180,
+    .cx = 220,
     .cy = 116,
     .caption = "Settings",
     .items =
@@ -72,6 +77,8 @@ const win::DialogTemplate kSettingsDialog = {
             {"BUTTON", "&Enabled", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 8, 98, 80, 12},
             {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 132, 6, 40, 14},
             {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 132, 24, 40, 14},
+            {"STATIC", "&Kind:", -1, SS_LEFT, 132, 44, 40, 10},
+            {"COMBOBOX", "", kKind, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 132, 56, 80, 50},
         },
 };
 
@@ -127,6 +134,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int show) {
     wc.lpfnWndProc = MainProc;
     wc.hInstance = instance;
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.hIcon = LoadIcon(0, MAKEINTRESOURCE(IDI_APPLICATION));
     wc.lpszClassName = "KuvXDemo";
     if (!RegisterClass(&wc)) return 1;
     HMENU file = CreatePopupMenu();
