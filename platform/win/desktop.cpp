@@ -113,7 +113,7 @@ bool HeadlessDesktop::Idle(const IdleState& state) {
     if (state.timers && !ClockIsManual()) {
         DWORD now = GetTickCount();
         int32_t wait = int32_t(state.nextTimer - now);
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds((wait + ClockSpeed() - 1) / ClockSpeed()));
         return true;
     }
     return false;

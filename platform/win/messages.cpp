@@ -3,16 +3,26 @@
 // dispatching, and the message-filter hooks.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/win/internal.h"
 
 namespace win::detail {
 namespace {
 
+// KUV_CLOCK_SPEED (1 to 1000) makes the system clock's milliseconds run that
+// many times as fast, so that a test sees a program's timers come sooner.
+DWORD SpeedFromEnvironment() {
+    const char* v = std::getenv("KUV_CLOCK_SPEED");
+    const long n = v ? std::strtol(v, nullptr, 10) : 1;
+    return n >= 1 && n <= 1000 ? DWORD(n) : 1;
+}
+
 struct Clock {
     bool manual = false;
     DWORD value = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    DWORD speed = SpeedFromEnvironment();
 };
 
 Clock& TheClock() {
@@ -147,13 +157,15 @@ void UseSystemClock() {
 
 bool ClockIsManual() { return TheClock().manual; }
 
+DWORD ClockSpeed() { return TheClock().manual ? 1 : TheClock().speed; }
+
 }  // namespace win
 
 DWORD GetTickCount() {
     Clock& c = TheClock();
     if (c.manual) return c.value;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - c.start);
-    return DWORD(ms.count());
+    return DWORD(ms.count()) * c.speed;
 }
 
 DWORD GetCurrentTime() { return GetTickCount(); }

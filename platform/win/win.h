@@ -40,6 +40,8 @@ void UseManualClock(DWORD start);
 void AdvanceClock(DWORD ms);
 void UseSystemClock();
 bool ClockIsManual();
+// How many times as fast as real time the system clock runs (KUV_CLOCK_SPEED, 1 by default).
+DWORD ClockSpeed();
 
 // ---- Tests ------------------------------------------------------------------------------------
 // A fresh model: no windows, posted messages, timers, hooks, menus, drawing
