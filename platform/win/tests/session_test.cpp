@@ -251,10 +251,18 @@ TEST_F(Session, SharedGlobalMemoryIsNamedByItsHandle) {
     EXPECT_STREQ(static_cast<char*>(GlobalLock(block)), "seen:ping");
     GlobalUnlock(block);
 
-    // A block of this program alone is not the other's.
-    const HGLOBAL own = GlobalAlloc(GMEM_MOVEABLE, 16);
-    EXPECT_EQ(SendMessage(h, kShared, own, 0), 0);
-    GlobalFree(own);
+    // Any block of a program in the session can be handed on; a handle that names none cannot.
+    const HGLOBAL plain = GlobalAlloc(GHND, 16);
+    std::snprintf(static_cast<char*>(GlobalLock(plain)), 16, "x");
+    GlobalUnlock(plain);
+    EXPECT_EQ(SendMessage(h, kShared, plain, 0), 16);
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(plain)), "seen:x");
+    GlobalUnlock(plain);
+    EXPECT_EQ(GlobalReAlloc(plain, 4096, GMEM_MOVEABLE), plain);
+    EXPECT_EQ(SendMessage(h, kShared, plain, 0), 4096) << "grown, and the other program sees it grown";
+    EXPECT_EQ(GlobalFree(plain), 0);
+    EXPECT_EQ(SendMessage(h, kShared, plain, 0), 0);
+    EXPECT_EQ(SendMessage(h, kShared, 0x41, 0), 0);
 
     // Freed by the other program: gone here too.
     EXPECT_EQ(SendMessage(h, kFree, block, 0), 1);
