@@ -83,7 +83,8 @@ protected:
         win::SetSendTimeout(5000);
         win::LeaveSession();
         wintest::Model::TearDown();
-        for (auto& [name, old] : saved_) {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            const auto& [name, old] = *it;
             if (old.first) ::setenv(name.c_str(), old.second.c_str(), 1);
             else ::unsetenv(name.c_str());
         }
@@ -300,6 +301,69 @@ TEST_F(Session, AReplacementOfWinExecRunsInEveryProgramUntilRemoved) {
     const std::string before = Slurp(log);
     EXPECT_GT(SendMessage(h, kExec, 0, reinterpret_cast<LPARAM>(started)), 32);
     EXPECT_EQ(Slurp(log), before);
+}
+
+TEST_F(Session, AReplacementGoesWithItsProgramAndIsOneProgramsAtATime) {
+    ASSERT_TRUE(Serve("one", "SessChild", "Child One"));
+    win::SetMessageBuffer(kLoad, win::kTextBuffer);
+    const HWND h = Child("Child One");
+    ASSERT_EQ(SendMessage(h, kReplace, 0, 0), 1);
+    const std::string log = Run() + "/sessrepl.log";
+    EXPECT_EQ(LoadModule("refuse-this", nullptr), 2);
+    EXPECT_EQ(Slurp(log), std::to_string(::getpid()) + " load refuse-this\n") << "loaded here from the other's library";
+    LOADPARMS params;
+    char tail[] = "\x01" "5";
+    params.lpszCmdLine = tail;
+    const HINSTANCE started = LoadModule("/bin/sleep", &params);
+    EXPECT_GT(started, 32);
+    pids_.push_back(win::TaskProcessId(started));
+    EXPECT_EQ(GetModuleUsage(started), 1);
+    ASSERT_GT(LoadLibrary("SESSREPL"), 32);
+    EXPECT_FALSE(win::SetSessionReplacement("LoadModule", "SESSREPL", "MYLOADMODULE")) << "another program's";
+    EXPECT_TRUE(win::SetSessionReplacement("WinExec", "SESSREPL", "MYWINEXEC"));
+
+    ::kill(pids_.front(), SIGKILL);
+    ASSERT_TRUE(Eventually([&] { return FindWindow(nullptr, "Child One") == 0; }));
+    const std::string before = Slurp(log);
+    EXPECT_EQ(LoadModule("refuse-again", nullptr), 2) << "not found, by the model's own start";
+    EXPECT_EQ(Slurp(log), before);
+    EXPECT_TRUE(win::SetSessionReplacement("LoadModule", "SESSREPL", "MYLOADMODULE"));
+}
+
+TEST_F(Session, ProgramsThatStartTogetherAreAllRegistered) {
+    constexpr int kPrograms = 8;
+    std::vector<HINSTANCE> started;
+    for (int i = 0; i < kPrograms; ++i) {
+        const std::string cmd = std::string(KUV_BIN_DIR) + "/sessprog " + File("p" + std::to_string(i)) +
+                                " serve SessChild Child" + std::to_string(i) + " 20000";
+        const UINT instance = WinExec(cmd.c_str(), SW_SHOWNORMAL);
+        ASSERT_GT(instance, 32u);
+        started.push_back(HINSTANCE(instance));
+        pids_.push_back(win::TaskProcessId(HINSTANCE(instance)));
+    }
+    for (int i = 0; i < kPrograms; ++i)
+        EXPECT_TRUE(Eventually([&] { return FindWindow(nullptr, ("Child" + std::to_string(i)).c_str()) != 0; }))
+            << i;
+    EXPECT_EQ(GetModuleUsage(started[0]), kPrograms);
+    std::set<HANDLE> handles;
+    for (const Walked& w : Walk()) {
+        handles.insert(w.task);
+        handles.insert(w.instance);
+    }
+    EXPECT_EQ(handles.size(), size_t(2 * (kPrograms + 1))) << "every task and instance a handle of its own";
+}
+
+TEST_F(Session, AScriptedProgramServesForAWhile) {
+    const std::string script = dir_.path() + "/script";
+    std::ofstream(script) << "serve 1500\n";
+    Save("KUV_DESKTOP", "scripted:" + script);
+    const HINSTANCE one = Serve("one", "SessChild", "Scripted");
+    ASSERT_TRUE(one);
+    Echo e{"abc", 1};
+    EXPECT_EQ(SendMessage(Child("Scripted"), kEcho, 0, reinterpret_cast<LPARAM>(&e)), 44);
+    EXPECT_STREQ(e.text, "ABC");
+    EXPECT_TRUE(Eventually([&] { return FindWindow(nullptr, "Scripted") == 0; }, 5000)) << "the script ends";
+    EXPECT_NE(Slurp(script + ".log").find("> serve 1500"), std::string::npos);
 }
 
 TEST_F(Session, TheEntriesOfDeadProgramsAreDropped) {

@@ -69,6 +69,10 @@ LRESULT Proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
             }
             return 9;
         }
+        case kReplace:
+            return LoadLibrary("SESSREPL") > 32 && win::SetSessionReplacement("LoadModule", "SESSREPL", "MYLOADMODULE");
+        case kLoad:
+            return LRESULT(LoadModule(PointerParam<const char>(lp), nullptr));
         case kPosted:
             Note("posted " + std::to_string(wp));
             return 0;
@@ -99,6 +103,7 @@ int WinMainOf(HINSTANCE instance, HINSTANCE, const char*, int) {
     win::SetMessageBuffer(kBounce, sizeof(Echo));
     win::SetMessageBuffer(kBounced, sizeof(Echo));
     win::SetMessageBuffer(kExec, win::kTextBuffer);
+    win::SetMessageBuffer(kLoad, win::kTextBuffer);
     WNDCLASS wc;
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;

@@ -23,5 +23,7 @@ constexpr UINT kWalk = WM_USER + 7;       // writes the task walk to the program
 constexpr UINT kExec = WM_USER + 8;       // lParam a text: WinExec of it; answers its result
 constexpr UINT kBusy = WM_USER + 9;       // takes messages for wParam ms (as a dialog does); answers 9
 constexpr UINT kPosted = WM_USER + 10;    // posted: writes "posted WPARAM" to the program's file
+constexpr UINT kReplace = WM_USER + 11;   // replaces LoadModule by SESSREPL's MYLOADMODULE; answers 1 when it did
+constexpr UINT kLoad = WM_USER + 12;      // lParam a text: LoadModule of it; answers its result
 
 }  // namespace sessiontest
