@@ -280,7 +280,8 @@ TEST_F(Session, PostedMessagesReachTheOtherProgram) {
 TEST_F(Session, AReplacementOfWinExecRunsInEveryProgramUntilRemoved) {
     ASSERT_TRUE(Serve("one", "SessChild", "Child One"));
     const HWND h = Child("Child One");
-    EXPECT_FALSE(win::SetSessionReplacement("WinExec", "SESSREPL", "MYWINEXEC")) << "the library is not loaded";
+    if (!GetModuleHandle("SESSREPL"))  // not loaded by an earlier test of this process
+        EXPECT_FALSE(win::SetSessionReplacement("WinExec", "SESSREPL", "MYWINEXEC")) << "the library is not loaded";
     ASSERT_GT(LoadLibrary("SESSREPL"), 32);
     EXPECT_FALSE(win::SetSessionReplacement("WinExec", "SESSREPL", "NOSUCH"));
     EXPECT_FALSE(win::SetSessionReplacement("Exec", "SESSREPL", "MYWINEXEC"));
@@ -413,7 +414,9 @@ TEST_F(Session, ABadPeerDoesNotUpsetTheProgram) {
         a.sun_family = AF_UNIX;
         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        if (!bytes.empty()) ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+        if (!bytes.empty()) {
+            ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+        }
         ::close(fd);
     };
     struct Header {
