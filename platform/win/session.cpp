@@ -172,6 +172,18 @@ std::vector<TaskRecord> Tasks() {
     return out;
 }
 
+HINSTANCE PreviousInstance() {
+    HINSTANCE previous = 0;
+    if (!g_joined) return 0;
+    const HMODULE own = detail::ProgramModule();
+    const ProcessEntry self = Self();
+    Read([&](const Registry& r) {
+        for (const TaskRecord& t : r.tasks)
+            if (!previous && t.module == own && !SameProcess(t.process, self)) previous = t.instance;
+    });
+    return previous;
+}
+
 bool IsTask(HTASK task) {
     bool found = false;
     if (g_joined)

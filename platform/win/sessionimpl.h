@@ -89,6 +89,8 @@ bool Active();
 bool RegisterStarted(int pid, const std::string& host, HTASK& task, HINSTANCE& instance, HMODULE& module,
                      std::string& moduleName, std::string& modulePath);
 std::vector<TaskRecord> Tasks();
+// The instance of another program of the session running this program's module, 0 when none.
+HINSTANCE PreviousInstance();
 bool IsTask(HTASK task);
 // Program modules of the session.
 HMODULE FindModule(const std::string& name);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win/internal.h"
+#include "platform/win/sessionimpl.h"
 
 namespace win {
 namespace {
@@ -37,7 +37,8 @@ int RunProgram(const ModuleDefinition& module, WinMainFunction winMain, DosPartF
         if (a.find(' ') != std::string::npos) commandLine += '"' + a + '"';
         else commandLine += a;
     }
-    const int code = winMain ? winMain(instance, 0, commandLine.c_str(), SW_SHOWNORMAL) : 0;
+    const HINSTANCE previous = session::PreviousInstance();
+    const int code = winMain ? winMain(instance, previous, commandLine.c_str(), SW_SHOWNORMAL) : 0;
     SetDesktop(nullptr);
     return code;
 }

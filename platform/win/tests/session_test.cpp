@@ -127,6 +127,9 @@ TEST_F(Session, TasksModulesAndUsageAcrossPrograms) {
     EXPECT_GE(GetCurrentTask(), win::kFirstSessionHandle);
 
     EXPECT_EQ(GetModuleUsage(one), 2);
+    EXPECT_NE(Slurp(File("one")).find(" " + std::to_string(one) + " 0\n"), std::string::npos) << "the first: no previous";
+    EXPECT_NE(Slurp(File("two")).find(" " + std::to_string(two) + " " + std::to_string(one) + "\n"), std::string::npos)
+        << "the second's previous instance is the first";
     const HMODULE module = GetModuleHandle("SESSPROG");
     ASSERT_NE(module, 0);
     EXPECT_EQ(GetModuleHandle("C:\\SOMEWHERE\\sessprog.exe"), module) << "by file name, without regard to case";

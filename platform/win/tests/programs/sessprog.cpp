@@ -86,7 +86,7 @@ LRESULT Proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProc(hwnd, m, wp, lp);
 }
 
-int WinMainOf(HINSTANCE instance, HINSTANCE, const char*, int) {
+int WinMainOf(HINSTANCE instance, HINSTANCE previous, const char*, int) {
     const int argc = win::ProgramArgc();
     char** argv = win::ProgramArgv();
     if (argc < 3) return 2;
@@ -112,7 +112,7 @@ int WinMainOf(HINSTANCE instance, HINSTANCE, const char*, int) {
     HWND hwnd = CreateWindow(argv[3], argv[4], 0, 0, 0, 0, 0, 0, 0, instance, nullptr);
     if (!hwnd) return 4;
     SetTimer(hwnd, 1, UINT(std::stoul(argv[5])), nullptr);
-    Note("ready " + std::to_string(::getpid()) + " " + std::to_string(instance));
+    Note("ready " + std::to_string(::getpid()) + " " + std::to_string(instance) + " " + std::to_string(previous));
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
     return 0;
