@@ -293,10 +293,12 @@ BOOL TaskFirst(TASKENTRY* entry) {
     if (!entry || entry->dwSize != sizeof(TASKENTRY)) return FALSE;
     if (win::session::Active()) {
         ReapTasks();
+        // The registry holds this program's own task at least; without it, the walk is this program's.
         const auto all = win::session::Tasks();
-        if (all.empty()) return FALSE;
-        FillFromSession(entry, all[0], all.size() > 1 ? all[1].task : 0);
-        return TRUE;
+        if (!all.empty()) {
+            FillFromSession(entry, all[0], all.size() > 1 ? all[1].task : 0);
+            return TRUE;
+        }
     }
     std::vector<HTASK> all = Walk();
     Fill(entry, all[0], all.size() > 1 ? all[1] : 0);
