@@ -283,8 +283,9 @@ TEST_F(Session, PostedMessagesReachTheOtherProgram) {
 TEST_F(Session, AReplacementOfWinExecRunsInEveryProgramUntilRemoved) {
     ASSERT_TRUE(Serve("one", "SessChild", "Child One"));
     const HWND h = Child("Child One");
-    if (!GetModuleHandle("SESSREPL"))  // not loaded by an earlier test of this process
+    if (!GetModuleHandle("SESSREPL")) {  // not loaded by an earlier test of this process
         EXPECT_FALSE(win::SetSessionReplacement("WinExec", "SESSREPL", "MYWINEXEC")) << "the library is not loaded";
+    }
     ASSERT_GT(LoadLibrary("SESSREPL"), 32);
     EXPECT_FALSE(win::SetSessionReplacement("WinExec", "SESSREPL", "NOSUCH"));
     EXPECT_FALSE(win::SetSessionReplacement("Exec", "SESSREPL", "MYWINEXEC"));
@@ -374,7 +375,8 @@ TEST_F(Session, TheEntriesOfDeadProgramsAreDropped) {
     const HINSTANCE one = Serve("one", "SessChild", "Child One");
     ASSERT_TRUE(one);
     const int pid = win::TaskProcessId(one);
-    ASSERT_TRUE(FindWindow(nullptr, "Child One"));
+    const HWND h = FindWindow(nullptr, "Child One");
+    ASSERT_TRUE(h);
     struct stat st;
     ASSERT_EQ(::stat((Run() + "/win-" + std::to_string(pid) + ".sock").c_str(), &st), 0);
     ::kill(pid, SIGKILL);
@@ -382,6 +384,11 @@ TEST_F(Session, TheEntriesOfDeadProgramsAreDropped) {
     EXPECT_TRUE(Eventually([&] { return FindWindow(nullptr, "Child One") == 0; }));
     EXPECT_EQ(GetModuleHandle("SESSPROG"), 0);
     EXPECT_FALSE(Find(Walk(), one));
+    EXPECT_FALSE(IsWindow(h));
+    Echo e{"gone", 1};
+    EXPECT_EQ(SendMessage(h, kEcho, 0, reinterpret_cast<LPARAM>(&e)), 0);
+    EXPECT_STREQ(e.text, "gone");
+    EXPECT_FALSE(PostMessage(h, kPosted, 1, 0));
     EXPECT_NE(::stat((Run() + "/win-" + std::to_string(pid) + ".sock").c_str(), &st), 0) << Slurp(Run() + "/win-session");
 }
 
