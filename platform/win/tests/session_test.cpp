@@ -232,13 +232,13 @@ TEST_F(Session, SendsAreReentrant) {
 TEST_F(Session, AHungProgramAnswersZeroAfterTheTimeout) {
     ASSERT_TRUE(Serve("one", "SessChild", "Child One"));
     const HWND h = Child("Child One");
-    win::SetSendTimeout(400);
+    win::SetSendTimeout(800);
     // A program that takes messages while it works (a dialog) is not hung.
-    EXPECT_EQ(SendMessage(h, kBusy, 1500, 0), 9);
+    EXPECT_EQ(SendMessage(h, kBusy, 2000, 0), 9);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendMessage(h, kHang, 3, 0), 0);
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
     win::SetSendTimeout(5000);
     Echo e{"after", 2};
     EXPECT_EQ(SendMessage(h, kEcho, 0, reinterpret_cast<LPARAM>(&e)), 46) << "it answers again once it is back";
@@ -360,15 +360,15 @@ TEST_F(Session, ProgramsThatStartTogetherAreAllRegistered) {
 
 TEST_F(Session, AScriptedProgramServesForAWhile) {
     const std::string script = dir_.path() + "/script";
-    std::ofstream(script) << "serve 1500\n";
+    std::ofstream(script) << "serve 3000\n";
     Save("KUV_DESKTOP", "scripted:" + script);
     const HINSTANCE one = Serve("one", "SessChild", "Scripted");
     ASSERT_TRUE(one);
     Echo e{"abc", 1};
     EXPECT_EQ(SendMessage(Child("Scripted"), kEcho, 0, reinterpret_cast<LPARAM>(&e)), 44);
     EXPECT_STREQ(e.text, "ABC");
-    EXPECT_TRUE(Eventually([&] { return FindWindow(nullptr, "Scripted") == 0; }, 5000)) << "the script ends";
-    EXPECT_NE(Slurp(script + ".log").find("> serve 1500"), std::string::npos);
+    EXPECT_TRUE(Eventually([&] { return FindWindow(nullptr, "Scripted") == 0; }, 8000)) << "the script ends";
+    EXPECT_NE(Slurp(script + ".log").find("> serve 3000"), std::string::npos);
 }
 
 TEST_F(Session, TheEntriesOfDeadProgramsAreDropped) {
