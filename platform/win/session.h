@@ -31,7 +31,10 @@
 //   own), so a procedure may send back to the sender, which serves it while it
 //   waits. A program that takes no messages for the send timeout while not
 //   waiting for input is hung: the send answers 0. PostMessage to another
-//   program's window queues the message there (no buffer).
+//   program's window queues the message there (no buffer). HWND_BROADCAST
+//   reaches the program's own windows only. A desktop's wait for input ends
+//   when another program sends (IdleState::wakeFd); the headless desktop waits
+//   so only while the program has a timer, and the scripted one in its serve step.
 // - What comes from another program is checked before use: a message number
 //   above 0xFFFF, a window that is not the receiver's, a buffer of more than
 //   kMaxMessageBuffer bytes or of another size than the receiver's declaration,
@@ -92,7 +95,8 @@ bool IsSessionWindow(HWND hwnd);
 
 // Replaces WinExec ("WinExec") or LoadModule ("LoadModule") in every program
 // of the session by the export of the library module given (loaded in this
-// program, a library of the model: its file is what the other programs load).
+// program, a library of the model: its file is what the other programs load;
+// its module's name is not that of a program, which a library cannot share).
 // False when the function, the module or the export is unknown, or another
 // live program has replaced it already.
 bool SetSessionReplacement(const char* function, const char* module, const char* exportName);
