@@ -308,6 +308,38 @@ TEST_F(Session, AReplacementOfWinExecRunsInEveryProgramUntilRemoved) {
     EXPECT_EQ(Slurp(log), before);
 }
 
+TEST_F(Session, AReplacementInAnotherProgramAsksThisProgramsWindowWhileThisOneWaits) {
+    // This program stands for the monitor: it owns the replacement and the window that checks.
+    ASSERT_TRUE(Serve("one", "SessChild", "Child One"));
+    win::SetMessageBuffer(kCheck, sizeof(Check));
+    const HWND checker = Make(kCheckerTitle);
+    ASSERT_NE(checker, 0);
+    std::vector<std::string> asked;
+    wintest::React() = [&](HWND, UINT m, WPARAM, LPARAM lp, bool& handled) -> LRESULT {
+        if (m != kCheck) return 0;
+        handled = true;
+        auto* c = PointerParam<Check>(lp);
+        asked.push_back(std::string(c->path) + " " + std::to_string(c->winExec));
+        for (char* p = c->path; *p; ++p)
+            if (*p >= 'a' && *p <= 'z') *p = char(*p - 32);
+        c->id = 77;
+        std::snprintf(c->project, sizeof c->project, "PRJ-12-Q");
+        return std::string(c->path).find("NO") == std::string::npos ? 1 : 0;
+    };
+    ASSERT_GT(LoadLibrary("SESSREPL"), 32);
+    ASSERT_TRUE(win::SetSessionReplacement("WinExec", "SESSREPL", "MYWINEXEC"));
+    const std::string child = std::to_string(pids_.back());
+
+    char yes[] = "/bin/true";
+    EXPECT_GT(SendMessage(Child("Child One"), kExec, 0, reinterpret_cast<LPARAM>(yes)), 32);
+    char no[] = "/bin/true NO";
+    EXPECT_EQ(SendMessage(Child("Child One"), kExec, 0, reinterpret_cast<LPARAM>(no)), 2);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/bin/true 1", "/bin/true NO 1"}));
+    EXPECT_EQ(Slurp(Run() + "/sessrepl.log"), child + " /bin/true\n" + child + " checked 1 77 /BIN/TRUE PRJ-12-Q\n" +
+                                                  child + " /bin/true NO\n" + child +
+                                                  " checked 0 77 /BIN/TRUE NO PRJ-12-Q\n");
+}
+
 TEST_F(Session, AReplacementGoesWithItsProgramAndIsOneProgramsAtATime) {
     ASSERT_TRUE(Serve("one", "SessChild", "Child One"));
     win::SetMessageBuffer(kLoad, win::kTextBuffer);

@@ -26,4 +26,17 @@ constexpr UINT kPosted = WM_USER + 10;    // posted: writes "posted WPARAM" to t
 constexpr UINT kReplace = WM_USER + 11;   // replaces LoadModule by SESSREPL's MYLOADMODULE; answers 1 when it did
 constexpr UINT kLoad = WM_USER + 12;      // lParam a text: LoadModule of it; answers its result
 
+// The replacement of WinExec asks a checker's window, as the metering monitor is asked.
+constexpr const char* kCheckerTitle = "-sesscheck-";
+constexpr UINT kCheck = WM_USER + 20;  // lParam a Check: 0 refuses the start
+#pragma pack(push, 1)
+struct Check {
+    uint32_t id;
+    char path[254];
+    char project[32];
+    uint16_t winExec;
+};
+#pragma pack(pop)
+static_assert(sizeof(Check) == 292);
+
 }  // namespace sessiontest
