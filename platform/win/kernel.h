@@ -4,7 +4,8 @@
 // A module is a program or a library with its name (the file's base name,
 // upper case), its resources and its exports; an instance is one running copy
 // of it, a task one running program. The task walk sees this program's own
-// task and the programs it started that still run. Program starts take an
+// task and the programs it started that still run (in a session, every task
+// of the session: session.h). Program starts take an
 // argument vector and never go through a shell; WinExec splits its command
 // line by the DOS C runtime's rules.
 #include <string>

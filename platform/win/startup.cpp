@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win/internal.h"
+#include "platform/win/sessionimpl.h"
 
 namespace win {
 namespace {
@@ -27,7 +27,9 @@ int RunProgram(const ModuleDefinition& module, WinMainFunction winMain, DosPartF
     g_argc = argc;
     g_argv = argv;
     SetDesktop(desktop.get());
-    const HINSTANCE instance = RegisterProgramModule(&module);
+    RegisterProgramModule(&module);
+    JoinSession();  // a program alone when there is no runtime directory
+    const HINSTANCE instance = ProgramInstance();
     std::string commandLine;
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         if (i > 1) commandLine += ' ';
@@ -35,7 +37,8 @@ int RunProgram(const ModuleDefinition& module, WinMainFunction winMain, DosPartF
         if (a.find(' ') != std::string::npos) commandLine += '"' + a + '"';
         else commandLine += a;
     }
-    const int code = winMain ? winMain(instance, 0, commandLine.c_str(), SW_SHOWNORMAL) : 0;
+    const HINSTANCE previous = session::PreviousInstance();
+    const int code = winMain ? winMain(instance, previous, commandLine.c_str(), SW_SHOWNORMAL) : 0;
     SetDesktop(nullptr);
     return code;
 }

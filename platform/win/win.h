@@ -13,6 +13,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/profile.h"
 #include "platform/win/resources.h"
+#include "platform/win/session.h"
 #include "platform/win/types.h"
 #include "platform/win/window.h"
 
@@ -23,7 +24,10 @@ using WinMainFunction = int (*)(HINSTANCE instance, HINSTANCE previous, const ch
 using DosPartFunction = int (*)(int argc, char** argv);
 
 // The program was started from Windows when KUV_DESKTOP names a desktop: then
-// its module is registered, the desktop set, and WinMain runs with the command
+// its module is registered, the program joins the session, the desktop is set,
+// and WinMain runs with the previous instance (another program of the session
+// running the same module, 0 when none; window classes stay each program's
+// own, so a program registers its classes either way), the command
 // line (the arguments after the program's name joined by blanks, one holding a
 // blank in double quotes) and SW_SHOWNORMAL; the arguments themselves stay
 // available through ProgramArgc and ProgramArgv. Otherwise the DOS part runs

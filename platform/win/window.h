@@ -79,7 +79,8 @@ HWND GetDesktopWindow();
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM user);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM user);
-// A top-level window by class and title (either may be nullptr), this process's only.
+// A top-level window by class and title (either may be nullptr): this process's
+// first, then, in a session, another program's (session.h).
 HWND FindWindow(const char* className, const char* windowName);
 
 LONG_PTR GetWindowLong(HWND hwnd, int index);
