@@ -48,15 +48,15 @@ bool SpinPays() {
     return many;
 }
 
-// Reads exactly n bytes; timeoutMs < 0 waits for ever. With spin, a short spin comes
-// first: the server answers most calls within it, and waking a sleeper costs more.
-bool ReadFull(int fd, uint8_t* p, size_t n, int timeoutMs, bool spin = false) {
-    size_t have = 0;
+// Reads into buf (cap bytes) until have holds at least want; takes whatever more has
+// come. timeoutMs < 0 waits for ever. With spin, a short spin comes first: the peer
+// answers most calls within it, and waking a sleeper costs more.
+bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, int timeoutMs, bool spin = false) {
     const int64_t until = spin ? NowNs() + kSpinNs : 0;
     unsigned turn = 0;
-    while (have < n) {
+    while (have < want) {
         if (spin) {
-            ssize_t got = ::recv(fd, p + have, n - have, MSG_DONTWAIT);
+            ssize_t got = ::recv(fd, buf + have, cap - have, MSG_DONTWAIT);
             if (got > 0) {
                 have += size_t(got);
                 continue;
@@ -80,11 +80,16 @@ bool ReadFull(int fd, uint8_t* p, size_t n, int timeoutMs, bool spin = false) {
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return false;
         }
-        ssize_t got = ::recv(fd, p + have, n - have, 0);
+        ssize_t got = ::recv(fd, buf + have, cap - have, 0);
         if (got > 0) have += size_t(got);
         else if (got == 0 || errno != EINTR) return false;
     }
     return true;
+}
+
+bool ReadFull(int fd, uint8_t* p, size_t n, int timeoutMs) {
+    size_t have = 0;
+    return ReadAtLeast(fd, p, n, have, n, timeoutMs);
 }
 
 bool WriteFull(int fd, const uint8_t* p, size_t n) {
@@ -133,15 +138,16 @@ public:
         out_.clear();
         seal::Seal(channel_, request, length, out_);
         if (!WriteFull(fd_, out_.data(), out_.size())) return false;
-        uint8_t head[seal::kLengthBytes];
-        if (!ReadFull(fd_, head, sizeof head, -1, SpinPays())) return false;
+        // The server sends one reply and waits for the next request: nothing follows it.
+        in_.resize(seal::kLengthBytes + seal::kMacBytes + kMaxReply);
+        size_t have = 0;
+        if (!ReadAtLeast(fd_, in_.data(), in_.size(), have, seal::kLengthBytes, -1, SpinPays())) return false;
         uint32_t sealed;
-        std::memcpy(&sealed, head, sizeof sealed);
+        std::memcpy(&sealed, in_.data(), sizeof sealed);
         if (sealed < seal::kMacBytes || sealed - seal::kMacBytes > kMaxReply) return false;
-        in_.resize(seal::kLengthBytes + sealed);
-        std::memcpy(in_.data(), head, sizeof head);
-        if (!ReadFull(fd_, in_.data() + sizeof head, sealed, -1)) return false;
-        return seal::Unseal(channel_, in_.data(), in_.size(), reply.data(), reply.size(), replyLength) > 0;
+        const size_t total = seal::kLengthBytes + sealed;
+        if (!ReadAtLeast(fd_, in_.data(), total, have, total, -1) || have != total) return false;
+        return seal::Unseal(channel_, in_.data(), have, reply.data(), reply.size(), replyLength) > 0;
     }
 
     void Close() {
@@ -208,13 +214,16 @@ void Session(Shared& sh, int fd) {
     std::vector<uint8_t> in(kMaxRequest), reply(kMaxReply);
     bool stop = false;
     while (!stop) {
+        // The caller's next call mostly comes soon after its answer: a short spin first. A
+        // caller sends one request and waits, so nothing follows it.
         RequestHeader h;
-        if (!ReadFull(fd, reinterpret_cast<uint8_t*>(&h), sizeof h, -1) || !ValidRequest(h)) break;
+        size_t have = 0;
+        if (!ReadAtLeast(fd, in.data(), in.size(), have, sizeof h, -1, SpinPays())) break;
+        std::memcpy(&h, in.data(), sizeof h);
+        if (!ValidRequest(h)) break;
         const size_t posBytes = (h.flags & kFramePosition) ? kPositionBlockSize : 0;
-        const size_t rest = posBytes + h.keyBytes + h.dataBytes;
-        std::memcpy(in.data(), &h, sizeof h);
-        if (!ReadFull(fd, in.data() + sizeof h, rest, -1)) break;
-        size_t length = sizeof h + rest;
+        size_t length = sizeof h + posBytes + h.keyBytes + h.dataBytes;
+        if (!ReadAtLeast(fd, in.data(), length, have, length, -1) || have != length) break;
         const DecodedOp op = DecodeOp(h.operation);
 
         if (op.valid && op.base == kOpVersion) {

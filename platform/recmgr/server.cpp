@@ -280,6 +280,8 @@ private:
             ssize_t n = ::recv(c.fd, r.raw.data() + r.rawLength, want - r.rawLength, 0);
             if (n > 0) {
                 r.rawLength += size_t(n);
+                // A requester sends one request and waits: once it is whole, there is nothing more to read.
+                if (c.link == Link::kSealed && SealedWhole(r)) break;
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -288,6 +290,13 @@ private:
             return;
         }
         Open(c);
+    }
+
+    static bool SealedWhole(const Remote& r) {
+        if (r.rawLength < seal::kLengthBytes) return false;
+        uint32_t sealed;
+        std::memcpy(&sealed, r.raw.data(), sizeof sealed);
+        return r.rawLength >= seal::kLengthBytes + size_t(sealed);
     }
 
     void Consume(Remote& r, size_t bytes) {
