@@ -169,7 +169,7 @@ std::vector<Served> ServedVolumes(std::vector<std::string>& problems) {
             s.directory = Trim(entry.substr(eq + 1));
         }
         if (s.server.empty() || s.volume.empty() || s.directory.empty() || s.directory[0] != '/' ||
-            s.volume.find_first_of(":/\\") != std::string::npos) {
+            s.server.find_first_of(":/\\") != std::string::npos || s.volume.find_first_of(":/\\") != std::string::npos) {
             problems.push_back("[recmgr] volumes: \"" + entry + "\" is not SERVER/VOLUME=DIRECTORY");
             continue;
         }

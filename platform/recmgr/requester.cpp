@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <set>
+#include <system_error>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -340,9 +341,14 @@ int ServeRequester(int listenFd, const std::string& socketPath, const RequesterC
             ::close(fd);
             continue;
         }
+        try {
+            std::thread(Session, std::ref(sh), fd).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);  // no thread to be had: this caller finds no record manager, the others go on
+            continue;
+        }
         ++sh.sessions;
         sh.fds.insert(fd);
-        std::thread(Session, std::ref(sh), fd).detach();
     }
     ::unlink(socketPath.c_str());
     ::close(listenFd);
