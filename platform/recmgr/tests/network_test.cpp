@@ -335,6 +335,21 @@ TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
         ::close(replay);
     }
 
+    // A caller on the workstation that sends what is no request: its session alone ends.
+    {
+        Session bad(w.station[0].Socket());
+        ASSERT_TRUE(bad.Up());
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", w.station[0].Socket().c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_GT(::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL), 0);
+        EXPECT_TRUE(nettest::ClosedWithin(fd, 2000));
+        ::close(fd);
+        EXPECT_TRUE(stillServed());
+    }
+
     // The stall is gone by now or within the few seconds it has.
     EXPECT_TRUE(nettest::ClosedWithin(stall, 5000));
     EXPECT_TRUE(stillServed());
@@ -363,6 +378,17 @@ TEST_F(ServerMode, AKeyFileOthersMayReadIsRefusedAtStart) {
         World::Kill(w.server, SIGTERM);
         World::Kill(w.station[0], SIGTERM);
     }
+    // A port that another program holds: the server says so and does not start.
+    ::chmod(w.key.c_str(), 0600);
+    std::string error;
+    int holder = tcp::Listen("127.0.0.1:" + std::to_string(w.port), error);
+    ASSERT_GE(holder, 0);
+    auto busy = w.RunOn(w.server, {"btrieve"});
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.err.find("cannot listen on 127.0.0.1:" + std::to_string(w.port)), std::string::npos) << busy.err;
+    EXPECT_EQ(World::PidOf(w.server), 0);
+    ::close(holder);
+
     World::WriteKey(w.key, "short");
     auto r = w.RunOn(w.station[0], {"brequest"});
     EXPECT_EQ(r.exitCode, 1);
