@@ -137,6 +137,8 @@ public:
                 if ((servedLast || n > 0) && noSpin_ == 0) pause_ = std::max(pause_ / 2, kLeastPause);
             }
             if (servedLast) {
+                // A session that keeps the loop busy must not keep stalled requesters alive.
+                if (handshakes_ > 0 && NowNs() >= expireAt_) ExpireHandshakes();
                 RetryParked();
                 Reap();
                 if (stopAsked_ && connections_.empty()) done_ = true;
@@ -263,6 +265,7 @@ private:
     // Requesters that have not authenticated in time go.
     void ExpireHandshakes() {
         const int64_t now = NowNs();
+        expireAt_ = now + int64_t(kHandshakeTickMs) * 1000000;
         for (auto& [tag, c] : connections_)
             if (c->fd >= 0 && c->link == Link::kHandshake && (now >= c->remote->deadline || stopAsked_)) Drop(*c);
     }
@@ -499,7 +502,7 @@ private:
     }
 
     // A requester names the file of an open or create in network form: it becomes the
-    // host path of what is served, kept in path_ for the request. false when it names
+    // host path of what is served, kept in hostPath_ for the request. false when it names
     // nothing that is served.
     bool NetworkPath(Request& rq) {
         DecodedOp op = DecodeOp(rq.operation);
@@ -599,6 +602,7 @@ private:
     const RemoteService* service_ = nullptr;
     int tcp_ = -1;
     size_t handshakes_ = 0;
+    int64_t expireAt_ = 0;  // when the busy loop looks at the handshakes' deadlines next
     std::vector<uint8_t> plain_;  // a reply to a requester before it is sealed
     std::string hostPath_;
     int ep_ = -1;

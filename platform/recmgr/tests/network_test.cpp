@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -440,6 +441,30 @@ TEST_F(ServerMode, StopEndsTheCallersSessionAndTheLastOneEndsTheRequester) {
     for (int i = 0; i < 500 && nettest::Sandbox::Alive(requester); ++i) nettest::Sandbox::Sleep(10);
     EXPECT_FALSE(nettest::Sandbox::Alive(requester));
     EXPECT_TRUE(nettest::Sandbox::Alive(server)) << "a workstation's stop leaves the shared server running";
+}
+
+TEST_F(ServerMode, AStallIsDroppedWhileAnotherSessionKeepsTheServerBusy) {
+    ASSERT_EQ(w.StartAll(), 0);
+    Session one(w.station[0].Socket());
+    uint8_t p1[128] = {};
+    ASSERT_EQ(Create(one, file), kOk);
+    ASSERT_EQ(Open(one, p1, file), kOk);
+    ASSERT_EQ(Insert(one, p1, {1, 1}), kOk);
+    int stall = tcp::Connect("127.0.0.1:" + std::to_string(w.port), 3000);
+    ASSERT_GE(stall, 0);
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    long calls = 0;
+    while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(6)) {
+        Counter c{};
+        ASSERT_EQ(Get(one, p1, 1, c), kOk);
+        ++calls;
+        char buf[64];
+        ssize_t n = ::recv(stall, buf, sizeof buf, MSG_DONTWAIT);
+        closed = n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+    EXPECT_TRUE(closed) << "after " << calls << " calls of another session";
+    ::close(stall);
 }
 
 }  // namespace
