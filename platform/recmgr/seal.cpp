@@ -69,13 +69,28 @@ std::string LoadKey(const std::string& path, Key& out) {
         ::close(fd);
         return what + "mode " + mode + " is open to others; it must be readable by its owner only (chmod 600)";
     }
+    // Every byte of the file counts.
+    crypto_generichash_state hash;
+    crypto_generichash_init(&hash, nullptr, 0, sizeof out.bytes);
     uint8_t buf[4096];
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    size_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            sodium_memzero(buf, sizeof buf);
+            return what + std::strerror(err);
+        }
+        if (n == 0) break;
+        crypto_generichash_update(&hash, buf, size_t(n));
+        total += size_t(n);
+    }
     ::close(fd);
-    if (n < 0) return what + std::strerror(errno);
-    if (size_t(n) < kKeyBytes) return what + "holds fewer than 32 bytes";
-    crypto_generichash(out.bytes, sizeof out.bytes, buf, size_t(n), nullptr, 0);
     sodium_memzero(buf, sizeof buf);
+    if (total < kKeyBytes) return what + "holds fewer than 32 bytes";
+    crypto_generichash_final(&hash, out.bytes, sizeof out.bytes);
     return "";
 }
 

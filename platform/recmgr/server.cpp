@@ -262,12 +262,12 @@ private:
         }
     }
 
-    // Requesters that have not authenticated in time go.
-    void ExpireHandshakes() {
+    // Requesters that have not authenticated in time go (all of them once the server ends).
+    void ExpireHandshakes(bool all = false) {
         const int64_t now = NowNs();
         expireAt_ = now + int64_t(kHandshakeTickMs) * 1000000;
         for (auto& [tag, c] : connections_)
-            if (c->fd >= 0 && c->link == Link::kHandshake && (now >= c->remote->deadline || stopAsked_)) Drop(*c);
+            if (c->fd >= 0 && c->link == Link::kHandshake && (now >= c->remote->deadline || all)) Drop(*c);
     }
 
     // Reads what a requester sent and opens as much of it as can be taken: the answer
@@ -567,7 +567,7 @@ private:
         }
         if (stopAsked_ && LiveSessions() == 0) Unlisten();
         if (stopAsked_ && LiveSessions() == 0 && handshakes_ > 0) {
-            ExpireHandshakes();
+            ExpireHandshakes(true);
             Reap();
         }
     }
