@@ -1,24 +1,14 @@
 // btrieve: the resident record manager. Checks its options, detaches, and
 // serves the record-manager call on a Unix-domain socket in the runtime
-// directory; the starting process exits 0 as soon as the server answers.
+// directory, and requesters over TCP when [recmgr] listen says so; the starting
+// process exits 0 as soon as the server answers.
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <vector>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include "platform/recmgr/daemon.h"
 #include "platform/recmgr/engine.h"

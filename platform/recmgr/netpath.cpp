@@ -129,7 +129,8 @@ std::string NetworkForm(const std::string& hostPath) {
     if (path.empty()) return "";
     const Root* best = nullptr;
     std::string bestRest;
-    for (const Root& r : Roots()) {
+    const std::vector<Root> roots = Roots();
+    for (const Root& r : roots) {
         std::string rest;
         if (Below(r.host, path, rest) && (!best || r.host.size() > best->host.size())) {
             best = &r;
