@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "platform/recmgr/client.h"
 #include "platform/recmgr/filespec.h"
 #include "platform/recmgr/protocol.h"
+#include "platform/recmgr/seal.h"
 #include "platform/recmgr/status.h"
+#include "platform/recmgr/tcp.h"
 #include "platform/testing/lan.h"
 #include "platform/testing/sandbox.h"
 #include "platform/workstation/workstation.h"
@@ -113,6 +116,88 @@ double Updates(uint8_t* pos, int calls) {
                       .count()) / (2.0 * calls);
 }
 
+// A requester's connection straight to the server, as brequest makes it: what the
+// link itself costs, without the hop through the requester.
+class Direct {
+public:
+    bool Connect(int port, const std::string& keyFile, const std::string& network) {
+        seal::Key key;
+        if (!seal::LoadKey(keyFile, key).empty()) return false;
+        fd_ = tcp::Connect("127.0.0.1:" + std::to_string(port), 3000);
+        uint8_t challenge[seal::kChallengeBytes], answer[seal::kAnswerBytes], expected[seal::kProofBytes],
+            proof[seal::kProofBytes];
+        if (fd_ < 0 || !Read(challenge, sizeof challenge) || !seal::Answer(key, challenge, answer, expected, ch_) ||
+            ::send(fd_, answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer) || !Read(proof, sizeof proof) ||
+            !seal::SameProof(proof, expected))
+            return false;
+        RequestHeader h{};
+        h.magic = kRequestMagic;
+        h.operation = kOpOpen;
+        h.flags = kFramePosition;
+        h.keyBytes = uint16_t(network.size());
+        std::vector<uint8_t> f(reinterpret_cast<uint8_t*>(&h), reinterpret_cast<uint8_t*>(&h) + sizeof h);
+        f.insert(f.end(), pos_, pos_ + sizeof pos_);
+        f.insert(f.end(), network.begin(), network.end());
+        return Transact(f) == kOk;
+    }
+    double GetEquals(int calls) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < calls; ++i) {
+            uint32_t k = uint32_t(i * 7919) % kRecords;
+            RequestHeader h{};
+            h.magic = kRequestMagic;
+            h.operation = kOpGetEqual;
+            h.flags = kFramePosition;
+            h.dataLength = 64;
+            h.keyBytes = 4;
+            std::vector<uint8_t> f(reinterpret_cast<uint8_t*>(&h), reinterpret_cast<uint8_t*>(&h) + sizeof h);
+            f.insert(f.end(), pos_, pos_ + sizeof pos_);
+            f.insert(f.end(), reinterpret_cast<uint8_t*>(&k), reinterpret_cast<uint8_t*>(&k) + 4);
+            if (Transact(f) != kOk) return -1;
+        }
+        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                          .count()) / calls;
+    }
+    ~Direct() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    bool Read(uint8_t* p, size_t n) {
+        while (n > 0) {
+            ssize_t got = ::recv(fd_, p, n, 0);
+            if (got <= 0) return false;
+            p += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    int16_t Transact(const std::vector<uint8_t>& frame) {
+        out_.clear();
+        seal::Seal(ch_, frame.data(), frame.size(), out_);
+        if (::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL) != ssize_t(out_.size())) return kNotLoaded;
+        uint8_t head[4];
+        if (!Read(head, 4)) return kNotLoaded;
+        uint32_t n;
+        std::memcpy(&n, head, 4);
+        if (n > kMaxReply + seal::kMacBytes) return kNotLoaded;
+        in_.resize(4 + n);
+        std::memcpy(in_.data(), head, 4);
+        if (!Read(in_.data() + 4, n)) return kNotLoaded;
+        plain_.resize(kMaxReply);
+        size_t len = 0;
+        if (seal::Unseal(ch_, in_.data(), in_.size(), plain_.data(), plain_.size(), len) <= 0) return kNotLoaded;
+        ReplyHeader r;
+        std::memcpy(&r, plain_.data(), sizeof r);
+        if (r.flags & kFramePosition) std::memcpy(pos_, plain_.data() + sizeof r, sizeof pos_);
+        return r.status;
+    }
+    int fd_ = -1;
+    seal::Channel ch_;
+    uint8_t pos_[kPositionBlockSize] = {};
+    std::vector<uint8_t> out_, in_, plain_;
+};
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -172,7 +257,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "recmgr_remote_bench: filling the file through the requester failed\n");
         return 1;
     }
-    std::vector<double> lg, rg, lu, ru;
+    Direct direct;
+    if (!direct.Connect(port, key, "FS1/SYS:REMOTE0D.B")) {
+        std::fprintf(stderr, "recmgr_remote_bench: the direct connection to the server failed\n");
+        return 1;
+    }
+    std::vector<double> lg, rg, lu, ru, dg;
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             Use(side == 0 ? local : station);
@@ -183,8 +273,10 @@ int main(int argc, char** argv) {
             (side == 0 ? lg : rg).push_back(GetEquals(pos, calls));
             (side == 0 ? lu : ru).push_back(Updates(pos, calls / 2));
         }
-        std::fprintf(stderr, "round %d: get equal %.1f / %.1f us, locked read + update %.1f / %.1f us a call\n",
-                     round + 1, lg.back() / 1000, rg.back() / 1000, lu.back() / 1000, ru.back() / 1000);
+        dg.push_back(direct.GetEquals(calls));
+        std::fprintf(stderr, "round %d: get equal %.1f / %.1f us (%.1f straight to the server), "
+                     "locked read + update %.1f / %.1f us a call\n",
+                     round + 1, lg.back() / 1000, rg.back() / 1000, dg.back() / 1000, lu.back() / 1000, ru.back() / 1000);
     }
     std::printf("\nmedians of %d rounds of %d calls, us a call\n", rounds, calls);
     std::printf("%-28s %12s %12s %8s %8s\n", "operation", "local", "requester", "ratio", "goal");
@@ -193,6 +285,9 @@ int main(int argc, char** argv) {
     };
     row("get equal", Median(lg), Median(rg));
     row("locked read and update", Median(lu), Median(ru));
+    std::printf("%-28s %12.1f %12.1f %8.2f   (the sealed link alone, no requester in between)\n",
+                "get equal, straight to server", Median(lg) / 1000, Median(dg) / 1000,
+                Median(lg) > 0 ? Median(dg) / Median(lg) : 0);
 
     for (const Machine* m : {&station, &server}) {
         Use(*m);
