@@ -467,4 +467,34 @@ TEST_F(ServerMode, AStallIsDroppedWhileAnotherSessionKeepsTheServerBusy) {
     ::close(stall);
 }
 
+TEST_F(ServerMode, TheServersSettingsAreCheckedAtStart) {
+    struct Case {
+        std::string recmgr;  // the [recmgr] section's lines
+        const char* message;
+    } cases[] = {
+        {"listen=127.0.0.1:" + std::to_string(w.port) + "\nkey=" + w.key + "\nvolumes=FS1/DATA\n",
+         "[recmgr] volumes: \"FS1/DATA\" is not SERVER/VOLUME=DIRECTORY"},
+        {"listen=127.0.0.1:" + std::to_string(w.port) + "\nkey=" + w.key + "\nvolumes=FS1/DATA=/nonexistent\n",
+         "[recmgr] volumes: /nonexistent is not a directory"},
+        {"listen=localhost:http\nkey=" + w.key + "\n", "[recmgr] listen: \"localhost:http\" is not ADDRESS:PORT"},
+        {"listen=127.0.0.1:" + std::to_string(w.port) + "\n", "[recmgr] key names none"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(w.server.profile) << "[recmgr]\n" << c.recmgr;
+        auto r = w.RunOn(w.server, {"btrieve"});
+        EXPECT_EQ(r.exitCode, 1) << c.recmgr;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(World::PidOf(w.server), 0);
+    }
+    // Without a LAN description, [recmgr] volumes alone says what is served.
+    std::ofstream(w.server.profile) << "[recmgr]\nlisten=" << w.port << "\nkey=" << w.key
+                                    << "\nvolumes=FS1/SYS=" << w.Volume("") << "\n";
+    ASSERT_EQ(w.RunOn(w.server, {"btrieve"}).exitCode, 0);
+    SealedSession s(w.port, w.Key());
+    ASSERT_TRUE(s.Up());
+    uint8_t pos[128] = {};
+    EXPECT_EQ(s.OpenNetwork(pos, "FS1/SYS:DATA\\NONE.B"), kFileNotFound);
+    EXPECT_EQ(s.OpenNetwork(pos, "FS1/VOL1:NONE.B"), kInvalidFileName) << "the LAN's other volume is not served";
+}
+
 }  // namespace
