@@ -1,6 +1,7 @@
 // The launchers with the real record-manager server in a private runtime directory.
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,73 @@ TEST(LaunchersWithServer, OnlyTheDistributionLauncherIgnoresServerMode) {
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].recordManager, c.recordManager);
         EXPECT_TRUE(box.GoneSoon());
+    }
+}
+
+// A workstation in server mode: the requester beside the agents (and no engine),
+// a key, and a record-manager server named that need not answer: the loader's
+// probe and the agents' presence test are answered by the requester itself.
+class RequesterBox : public Sandbox {
+public:
+    RequesterBox() {
+        Link(std::string(KUV_BIN_DIR) + "/brequest", "brequest");
+        AddAgent("probe/probe", 0);
+        Write("shared.key", std::string(32, 'k'));
+        ::chmod(Abs("shared.key").c_str(), 0600);
+        Write("host.ini", "[network]\nipx=0\n[recmgr]\nserver=127.0.0.1:9\nkey=" + Abs("shared.key") + "\n");
+        Write("kuv.ini", "[btrieve]\nmode=server\n");
+    }
+    ~RequesterBox() { Start(std::string(KUV_BIN_DIR) + "/kuvdb", {"stop"}); }
+
+    bool Answers() {
+        ClearRuns("probe");
+        Start(Abs("probe/probe"), {});
+        std::vector<AgentRun> runs = Runs("probe");
+        return runs.size() == 1 && runs[0].recordManager;
+    }
+    bool GoneSoon() {
+        for (int i = 0; i < 100; ++i) {
+            if (!Answers()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+};
+
+const LauncherCase kServerModeCases[] = {
+    {"kipstard", "TALVOR.EXE", {{"TALVORd", 0}}, {"TALVORd"}, 0},
+    {"kipstard", "TALVOR.EXE", {{"TALVORd", 2}, {"TALVORun", 5}}, {"TALVORd", "TALVORun"}, 5},
+};
+
+TEST(LaunchersWithRequester, StartTheRequesterInServerModeAndStopItAfterwards) {
+    for (const auto& c : kServerModeCases) {
+        SCOPED_TRACE(std::string(c.launcher) + " " + c.runs.back());
+        RequesterBox box;
+        ASSERT_FALSE(box.Answers());
+        std::string launcher = box.InstallLauncher(c.launcher, c.installedAs);
+        for (const auto& [file, code] : c.agents) box.AddAgent(file, code);
+        EXPECT_EQ(box.Start(launcher, {"-x"}), c.exit);
+        std::vector<AgentRun> runs = box.Runs();
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (const auto& r : runs) EXPECT_TRUE(r.recordManager) << r.name << " found no requester";
+        EXPECT_TRUE(box.GoneSoon()) << "the requester the launcher started is still running";
+    }
+}
+
+TEST(LaunchersWithRequester, LeaveARequesterThatABatchFileLoaded) {
+    for (const auto& c : kServerModeCases) {
+        SCOPED_TRACE(std::string(c.launcher) + " " + c.runs.back());
+        RequesterBox box;
+        ASSERT_EQ(box.Start(box.Abs("brequest"), {"/d:4096", "/s:20", "/r:20", "/l"}), 0);
+        ASSERT_TRUE(box.Answers());
+        std::string launcher = box.InstallLauncher(c.launcher, c.installedAs);
+        for (const auto& [file, code] : c.agents) box.AddAgent(file, code);
+        // One agent after another: the first to end must not take the requester with it.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(box.Start(launcher, {"-x"}), c.exit);
+            EXPECT_TRUE(box.Answers()) << "the launcher stopped a requester it did not start";
+        }
+        for (const auto& r : box.Runs()) EXPECT_TRUE(r.recordManager) << r.name;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <deque>
 #include <memory>
 #include <sched.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -19,12 +21,17 @@
 
 #include "platform/recmgr/engine.h"
 #include "platform/recmgr/protocol.h"
+#include "platform/recmgr/status.h"
 
 namespace recmgr {
 
 namespace {
 
 constexpr size_t kMaxConnections = 4096;
+constexpr size_t kMaxHandshakes = 64;       // requesters connected but not yet authenticated
+constexpr int64_t kHandshakeNs = 3000000000;  // time a requester has to authenticate
+constexpr int kHandshakeTickMs = 250;
+constexpr uint64_t kListenTag = 0, kSignalTag = 1, kTcpTag = 2, kFirstTag = 3;
 constexpr int kIdleMs = 20;  // quiet for this long: time to checkpoint
 // After a burst of work the loop looks for the next request for this long before it
 // sleeps: a caller's next call mostly comes sooner, and waking across CPUs is dear.
@@ -48,8 +55,25 @@ bool SpinPays() {
     return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
 }
 
+enum class Link : uint8_t {
+    kLocal,      // the Unix-domain socket: frames as they are
+    kHandshake,  // a requester that has not answered the challenge yet
+    kSealed,     // an authenticated requester: sealed frames
+};
+
+// What a TCP connection has beyond a local one: its sealed input and its channel.
+struct Remote {
+    seal::Channel channel;
+    uint8_t nonce[seal::kNonceBytes] = {};
+    std::vector<uint8_t> raw;  // bytes read, not opened yet
+    size_t rawLength = 0;
+    int64_t deadline = 0;      // the handshake's end
+};
+
 struct Connection {
     int fd = -1;
+    Link link = Link::kLocal;
+    std::unique_ptr<Remote> remote;
     SessionId session = 0;
     std::vector<uint8_t> in;
     size_t inLength = 0;
@@ -63,8 +87,10 @@ struct Connection {
 
 class Server {
 public:
-    Server(int listenFd, std::string path, size_t cacheBudget) : listen_(listenFd), path_(std::move(path)) {
+    Server(int listenFd, std::string path, size_t cacheBudget, const RemoteService* remote)
+        : listen_(listenFd), path_(std::move(path)), service_(remote) {
         engine_->SetCacheBudget(cacheBudget);
+        if (remote) tcp_ = remote->listenFd;
     }
 
     int Run() {
@@ -77,8 +103,9 @@ public:
         sigprocmask(SIG_BLOCK, &mask, nullptr);
         sig_ = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
         ::signal(SIGPIPE, SIG_IGN);
-        Watch(listen_, EPOLLIN, 0);
-        if (sig_ >= 0) Watch(sig_, EPOLLIN, 1);
+        Watch(listen_, EPOLLIN, kListenTag);
+        if (sig_ >= 0) Watch(sig_, EPOLLIN, kSignalTag);
+        if (tcp_ >= 0) Watch(tcp_, EPOLLIN, kTcpTag);
         replyData_.resize(65535);
 
         epoll_event events[64];
@@ -110,25 +137,35 @@ public:
                 if ((servedLast || n > 0) && noSpin_ == 0) pause_ = std::max(pause_ / 2, kLeastPause);
             }
             if (servedLast) {
+                // A session that keeps the loop busy must not keep stalled requesters alive.
+                if (handshakes_ > 0 && NowNs() >= expireAt_) ExpireHandshakes();
                 RetryParked();
                 Reap();
                 if (stopAsked_ && connections_.empty()) done_ = true;
                 continue;
             }
-            if (n == 0) n = ::epoll_wait(ep_, events, 64, engine_->CheckpointDue() ? kIdleMs : -1);
+            if (n == 0) {
+                int timeout = engine_->CheckpointDue() ? kIdleMs : -1;
+                if (handshakes_ > 0 && (timeout < 0 || timeout > kHandshakeTickMs)) timeout = kHandshakeTickMs;
+                n = ::epoll_wait(ep_, events, 64, timeout);
+            }
             busy = n > 0;
             if (n < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
+            if (handshakes_ > 0) ExpireHandshakes();
             if (n == 0) {
-                engine_->Checkpoint();
+                if (engine_->CheckpointDue()) engine_->Checkpoint();
+                Reap();
+                if (stopAsked_ && connections_.empty()) done_ = true;
                 continue;
             }
             for (int i = 0; i < n; ++i) {
                 uint64_t tag = events[i].data.u64;
-                if (tag == 0) Accept();
-                else if (tag == 1) Terminate();
+                if (tag == kListenTag) Accept();
+                else if (tag == kSignalTag) Terminate();
+                else if (tag == kTcpTag) AcceptRemote();
                 else Service(tag, events[i].events);
             }
             RetryParked();
@@ -151,6 +188,11 @@ private:
     }
 
     void Unlisten() {
+        if (tcp_ >= 0) {
+            ::epoll_ctl(ep_, EPOLL_CTL_DEL, tcp_, nullptr);
+            ::close(tcp_);
+            tcp_ = -1;
+        }
         if (listen_ < 0) return;
         ::unlink(path_.c_str());
         ::epoll_ctl(ep_, EPOLL_CTL_DEL, listen_, nullptr);
@@ -188,6 +230,116 @@ private:
         }
     }
 
+    // A requester's connection: it gets the challenge and a few seconds to answer it.
+    void AcceptRemote() {
+        while (tcp_ >= 0) {
+            int fd = ::accept4(tcp_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) return;
+            if (handshakes_ >= kMaxHandshakes || connections_.size() >= kMaxConnections) {
+                ::close(fd);
+                continue;
+            }
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            auto c = std::make_unique<Connection>();
+            c->fd = fd;
+            c->link = Link::kHandshake;
+            c->remote = std::make_unique<Remote>();
+            c->remote->raw.resize(seal::kAnswerBytes);
+            c->remote->deadline = NowNs() + kHandshakeNs;
+            uint8_t challenge[seal::kChallengeBytes];
+            seal::Challenge(c->remote->nonce, challenge);
+            c->out.assign(challenge, challenge + sizeof challenge);
+            uint64_t tag = nextTag_++;
+            c->tag = tag;
+            c->events = EPOLLIN | EPOLLRDHUP;
+            Watch(fd, c->events, tag);
+            ++handshakes_;
+            Connection& ref = *c;
+            connections_[tag] = std::move(c);
+            Flush(ref);
+            Interest(ref);
+        }
+    }
+
+    // Requesters that have not authenticated in time go (all of them once the server ends).
+    void ExpireHandshakes(bool all = false) {
+        const int64_t now = NowNs();
+        expireAt_ = now + int64_t(kHandshakeTickMs) * 1000000;
+        for (auto& [tag, c] : connections_)
+            if (c->fd >= 0 && c->link == Link::kHandshake && (now >= c->remote->deadline || all)) Drop(*c);
+    }
+
+    // Reads what a requester sent and opens as much of it as can be taken: the answer
+    // to the challenge, or the next sealed frame once the last request is done.
+    void ReadRemote(Connection& c, uint32_t events) {
+        Remote& r = *c.remote;
+        const size_t want = c.link == Link::kHandshake ? seal::kAnswerBytes : r.raw.size();
+        if (r.rawLength >= want && (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
+            Drop(c);
+            return;
+        }
+        while (r.rawLength < want) {
+            ssize_t n = ::recv(c.fd, r.raw.data() + r.rawLength, want - r.rawLength, 0);
+            if (n > 0) {
+                r.rawLength += size_t(n);
+                // A requester sends one request and waits: once it is whole, there is nothing more to read.
+                if (c.link == Link::kSealed && SealedWhole(r)) break;
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n < 0 && errno == EINTR) continue;
+            Drop(c);
+            return;
+        }
+        Open(c);
+    }
+
+    static bool SealedWhole(const Remote& r) {
+        if (r.rawLength < seal::kLengthBytes) return false;
+        uint32_t sealed;
+        std::memcpy(&sealed, r.raw.data(), sizeof sealed);
+        return r.rawLength >= seal::kLengthBytes + size_t(sealed);
+    }
+
+    void Consume(Remote& r, size_t bytes) {
+        std::memmove(r.raw.data(), r.raw.data() + bytes, r.rawLength - bytes);
+        r.rawLength -= bytes;
+    }
+
+    void Open(Connection& c) {
+        if (c.fd < 0) return;
+        Remote& r = *c.remote;
+        if (c.link == Link::kHandshake) {
+            if (r.rawLength < seal::kAnswerBytes) return;
+            uint8_t proof[seal::kProofBytes];
+            --handshakes_;
+            c.link = Link::kSealed;  // counted out of the handshakes, whatever comes
+            if (!seal::Check(service_->key, r.nonce, r.raw.data(), proof, r.channel)) {
+                Drop(c);  // a wrong key
+                return;
+            }
+            Consume(r, seal::kAnswerBytes);
+            r.raw.resize(seal::kLengthBytes + seal::kMacBytes + kMaxRequest);
+            c.session = engine_->OpenSession();
+            c.in.resize(kMaxRequest);
+            c.out.insert(c.out.end(), proof, proof + sizeof proof);
+            Flush(c);
+            return;
+        }
+        if (c.inLength != 0) return;
+        size_t length = 0;
+        long took = seal::Unseal(r.channel, r.raw.data(), r.rawLength, c.in.data(), c.in.size(), length);
+        if (took == 0) return;
+        // A frame that fails its check, or holds anything but one whole request, ends the connection.
+        if (took < 0) {
+            Drop(c);
+            return;
+        }
+        Consume(r, size_t(took));
+        c.inLength = length;
+        if (FrameLength(c) != long(length)) Drop(c);
+    }
     // Reads the last connection served, when it takes input; true when it gave
     // something (a request, or its end).
     bool ServeLast() {
@@ -197,7 +349,8 @@ private:
         if (c.fd < 0 || !(c.events & EPOLLIN)) return false;
         const size_t had = c.inLength;
         Read(c, 0);
-        if (c.fd >= 0 && c.inLength == had) return false;
+        if (c.fd < 0) return true;
+        if (c.inLength == had) return false;
         Process(lastServed_, c);
         Interest(c);
         return true;
@@ -230,6 +383,7 @@ private:
     }
 
     void Read(Connection& c, uint32_t events) {
+        if (c.link != Link::kLocal) return ReadRemote(c, events);
         if (c.inLength == c.in.size() && (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
             Drop(c);
             return;
@@ -263,6 +417,11 @@ private:
 
     void Process(uint64_t tag, Connection& c) {
         while (c.fd >= 0 && !c.parked && !c.ending && c.outAt == c.out.size()) {
+            if (c.link == Link::kHandshake) return;
+            if (c.link == Link::kSealed && c.inLength == 0) {
+                Open(c);
+                if (c.fd < 0 || c.inLength == 0) return;
+            }
             long frame = FrameLength(c);
             if (frame < 0) {
                 Drop(c);  // not our protocol: the session ends
@@ -297,7 +456,9 @@ private:
 
         Reply rp;
         rp.data = replyData_.data();
-        Outcome outcome = engine_->Execute(c.session, rq, rp);
+        Outcome outcome = Outcome::kDone;
+        if (c.link == Link::kSealed && !NetworkPath(rq)) rp.status = kInvalidFileName;
+        else outcome = engine_->Execute(c.session, rq, rp);
         if (outcome == Outcome::kWait) {
             if (!c.parked) {
                 c.parked = true;
@@ -310,9 +471,9 @@ private:
             engine_->CloseSession(c.session);
             c.session = 0;
             c.ending = true;
-            stopAsked_ = true;
+            if (c.link == Link::kLocal) stopAsked_ = true;
             // The last session asked to stop: nobody may connect any more once the reply is out.
-            if (LiveSessions() == 0) Unlisten();
+            if (stopAsked_ && LiveSessions() == 0) Unlisten();
         }
         ReplyHeader r{};
         r.magic = kReplyMagic;
@@ -321,9 +482,11 @@ private:
         r.dataBytes = rp.dataBytes;
         r.keyBytes = rp.keyBytes;
         r.flags = rp.hasPosition ? kFramePosition : 0;
-        size_t at = c.out.size();
-        c.out.resize(at + sizeof r + (rp.hasPosition ? kPositionBlockSize : 0) + rp.keyBytes + rp.dataBytes);
-        uint8_t* o = c.out.data() + at;
+        std::vector<uint8_t>& frame = c.link == Link::kSealed ? plain_ : c.out;
+        if (c.link == Link::kSealed) plain_.clear();
+        size_t at = frame.size();
+        frame.resize(at + sizeof r + (rp.hasPosition ? kPositionBlockSize : 0) + rp.keyBytes + rp.dataBytes);
+        uint8_t* o = frame.data() + at;
         std::memcpy(o, &r, sizeof r);
         o += sizeof r;
         if (rp.hasPosition) {
@@ -333,7 +496,21 @@ private:
         std::memcpy(o, rp.key, rp.keyBytes);
         o += rp.keyBytes;
         std::memcpy(o, rp.data, rp.dataBytes);
+        if (c.link == Link::kSealed) seal::Seal(c.remote->channel, plain_.data(), plain_.size(), c.out);
         Flush(c);
+        return true;
+    }
+
+    // A requester names the file of an open or create in network form: it becomes the
+    // host path of what is served, kept in hostPath_ for the request. false when it names
+    // nothing that is served.
+    bool NetworkPath(Request& rq) {
+        DecodedOp op = DecodeOp(rq.operation);
+        if (!op.valid || (op.base != kOpOpen && op.base != kOpCreate)) return true;
+        hostPath_ = netpath::Resolve(service_->served, std::string(reinterpret_cast<const char*>(rq.key), rq.keyBytes));
+        if (hostPath_.empty() || hostPath_.size() >= kMaxPath) return false;
+        rq.key = reinterpret_cast<const uint8_t*>(hostPath_.data());
+        rq.keyBytes = uint16_t(hostPath_.size());
         return true;
     }
 
@@ -367,6 +544,10 @@ private:
 
     // Ends the connection's session; the entry goes in Reap().
     void Drop(Connection& c) {
+        if (c.link == Link::kHandshake) {
+            --handshakes_;
+            c.link = Link::kSealed;
+        }
         if (c.fd >= 0) {
             ::epoll_ctl(ep_, EPOLL_CTL_DEL, c.fd, nullptr);
             ::close(c.fd);
@@ -385,6 +566,10 @@ private:
             else ++it;
         }
         if (stopAsked_ && LiveSessions() == 0) Unlisten();
+        if (stopAsked_ && LiveSessions() == 0 && handshakes_ > 0) {
+            ExpireHandshakes(true);
+            Reap();
+        }
     }
 
     // Waiting locks run again, oldest first, while releases keep happening.
@@ -414,11 +599,17 @@ private:
 
     int listen_;
     std::string path_;
+    const RemoteService* service_ = nullptr;
+    int tcp_ = -1;
+    size_t handshakes_ = 0;
+    int64_t expireAt_ = 0;  // when the busy loop looks at the handshakes' deadlines next
+    std::vector<uint8_t> plain_;  // a reply to a requester before it is sealed
+    std::string hostPath_;
     int ep_ = -1;
     int sig_ = -1;
     bool done_ = false;
     bool stopAsked_ = false;
-    uint64_t nextTag_ = 2;
+    uint64_t nextTag_ = kFirstTag;
     uint64_t lastServed_ = 0;
     unsigned noSpin_ = 0;  // bursts left after which the loop sleeps at once
     unsigned pause_ = kLeastPause;
@@ -431,8 +622,8 @@ private:
 
 }  // namespace
 
-int Serve(int listenFd, const std::string& socketPath, size_t cacheBudget) {
-    Server server(listenFd, socketPath, cacheBudget);
+int Serve(int listenFd, const std::string& socketPath, size_t cacheBudget, const RemoteService* remote) {
+    Server server(listenFd, socketPath, cacheBudget, remote);
     return server.Run();
 }
 

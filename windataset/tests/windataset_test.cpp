@@ -173,23 +173,30 @@ TEST_F(WinDataset, TheModeComesFromTheWindowsDirectoryOnly) {
 }
 
 TEST_F(WinDataset, ModeServerStartsTheRequester) {
-    const std::string stubs = box.Dir() + "/stubs";
-    ::mkdir(stubs.c_str(), 0755);
-    const std::string args = box.Dir() + "/requester-args";
-    std::ofstream(stubs + "/brequest") << "#!/bin/sh\necho \"$@\" > '" << args << "'\nexec '" << box.Bin("btrieve")
-                                        << "'\n";
-    ::chmod((stubs + "/brequest").c_str(), 0755);
-    ::setenv("PATH", (stubs + ":" + path_).c_str(), 1);
+    // The requester beside the program: it answers on the local socket whether or not its server does.
+    const std::string key = box.Dir() + "/requester.key";
+    std::ofstream(key) << std::string(32, 'k');
+    ::chmod(key.c_str(), 0600);
+    box.Profile("[dos]\nversion=6.22\nenvironment=" + box.Dir() + "/env\n[drives]\nC=" + C() +
+                "\n[windows]\ndirectory=C:\\WIN\n[recmgr]\nserver=127.0.0.1:1\nkey=" + key + "\n");
+    auto commandLine = [&] {
+        std::string text = Slurp("/proc/" + std::to_string(box.ServerPid()) + "/cmdline");
+        for (char& c : text)
+            if (c == '\0') c = ' ';
+        const size_t program = text.find(' ');
+        return text.substr(text.find_last_of('/', program) + 1);
+    };
 
     EXPECT_EQ(windataset::StartRecordManager(nullptr, nullptr), 1);
-    EXPECT_EQ(Slurp(args), "") << "no mode: the engine";
-    EXPECT_NE(box.ServerPid(), 0);
+    ASSERT_NE(box.ServerPid(), 0);
+    EXPECT_EQ(commandLine(), "btrieve /m:48 /p:4096 /u:4 ") << "no mode: the engine";
     EXPECT_EQ(windataset::StopRecordManager(), 1);
     ASSERT_TRUE(ServerGone());
 
     std::ofstream(Win() + "/KUV.INI") << "[btrieve]\nmode=SERVER\n";
     EXPECT_EQ(windataset::StartRecordManagerAlias(nullptr, "ignored"), 1);
-    EXPECT_EQ(Slurp(args), "/d:4096 /s:20 /r:20 /l\n");
+    ASSERT_NE(box.ServerPid(), 0);
+    EXPECT_EQ(commandLine(), "brequest /d:4096 /s:20 /r:20 /l ");
     EXPECT_EQ(windataset::StopRecordManagerAlias(), 1);
     EXPECT_TRUE(ServerGone());
 }

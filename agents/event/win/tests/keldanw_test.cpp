@@ -218,11 +218,13 @@ TEST_F(Keldanw, KuvIniOnlyInTheWindowsDirectoryIsTheWindowsAgentsAndNotTheDosAge
 }
 
 TEST_F(Keldanw, ARecordManagerThatDoesNotStartSaysSo) {
-    // The requester is asked for, and this machine has none.
+    // The requester is asked for, and this workstation names no server for it.
     std::ofstream(Win() + "/kuv.ini") << "[btrieve]\nmode=server\n";
     RunResult r = Windows({"-t:X", D()});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "Event Agent: Btrieve Initialization Error!\n");
+    EXPECT_EQ(r.err,
+              "brequest: no record-manager server: the workstation profile's [recmgr] server names none\n"
+              "Event Agent: Btrieve Initialization Error!\n");
     r = Scripted({"-t:X", D()});
     EXPECT_EQ(ScriptLog(), "box \"Event Agent\" \"Btrieve Initialization Error!\" 0x30 -> OK\nbeep 0\n");
     ::unlink((Win() + "/kuv.ini").c_str());
