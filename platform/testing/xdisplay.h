@@ -309,6 +309,8 @@ public:
                 if (env[j].substr(0, env[j].find('=')) == env[i].substr(0, env[i].find('='))) later = true;
             if (!later) merged.push_back(env[i]);
         }
+        std::error_code made;
+        std::filesystem::create_directories(ArtefactDir(), made);
         const std::string base = ArtefactDir() + "/" +
                                  std::filesystem::path(argv.empty() ? "program" : argv[0]).filename().string() +
                                  "-" + std::to_string(::getpid()) + "-" + std::to_string(++starts_);

@@ -530,10 +530,14 @@ bool InteractiveDesktop::Idle(const IdleState& state) {
     const bool timers = state.timers && !ClockIsManual();
     if (!shown && !state.modalDialog && !timers) return false;
     int timeout = -1;
-    if (timers) timeout = std::max(0, int(int32_t(state.nextTimer - GetTickCount())));
+    if (timers) {
+        const int wait = std::max(0, int(int32_t(state.nextTimer - GetTickCount())));
+        timeout = int((wait + ClockSpeed() - 1) / ClockSpeed());
+    }
     if (!XPending(dpy_)) {
-        pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
-        ::poll(&p, 1, timeout);
+        // Another program of the session sending to this one ends the wait too.
+        pollfd p[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {state.wakeFd, POLLIN, 0}};
+        ::poll(p, state.wakeFd >= 0 ? 2 : 1, timeout);
     }
     while (XPending(dpy_)) {
         XEvent e;

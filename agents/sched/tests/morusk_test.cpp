@@ -245,7 +245,7 @@ TEST_F(Morusk, StartUpFailuresEndWithOne) {
     std::ofstream(Win() + "/kuv.ini") << "[btrieve]\nmode=server\n";
     RunResult r = Headless({"-d:" + Dataset()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "brequest: no record-manager server: the workstation profile's [recmgr] server names none\n");
     ::unlink((Win() + "/kuv.ini").c_str());
     ASSERT_EQ(box.StartServer(), 0);
     ASSERT_EQ(windataset::StartRecordManager(nullptr, nullptr), 1);
