@@ -49,7 +49,11 @@ int32_t DosTimeToSeconds(uint16_t date, uint16_t time) {
     return int32_t(std::mktime(&tm));
 }
 
+namespace {
 void (*g_pumpHook)() = nullptr;
+}  // namespace
+
+void SetPumpHook(void (*hook)()) { g_pumpHook = hook; }
 
 int16_t PumpMessages() {
     if (g_pumpHook) g_pumpHook();

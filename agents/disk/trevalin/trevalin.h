@@ -148,6 +148,8 @@ private:
 };
 // 1 when the user cancelled; else dispatches what waits and answers 0.
 int16_t PumpMessages();
+// Tests: a function called at the start of every pump (nullptr: none).
+void SetPumpHook(void (*hook)());
 // The DOS date and time as a local time in seconds since 1970 (no daylight-saving time).
 int32_t DosTimeToSeconds(uint16_t date, uint16_t time);
 
