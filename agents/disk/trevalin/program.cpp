@@ -262,6 +262,27 @@ int16_t FindDriveForVolume(char* drive, const char* volume) {
     return 0;
 }
 
+void ScanListedVolumes(VolumeScan& scan) {
+    for (size_t i = 0; i < VolumeCount() && !State().cancel; ++i) {
+        const char* volume = State().volumes[i];
+        char drive[3] = {};
+        if (!FindDriveForVolume(drive, volume)) {
+            Box(118, volume);
+            break;
+        }
+        // The drive is mapped again for the scan; a mapping that fails leaves the volume out,
+        // so that nothing another mapping put on that letter is scanned.
+        if (Net().NetMapDrive(drive, volume, "") != 1) {
+            Box(118, volume);
+            continue;
+        }
+        char server[32] = {};
+        GetVolumeServer(volume, server);
+        scan.ScanVolume(drive, server, volume);
+        Net().NetUnmapDrive(drive);
+    }
+}
+
 int WinMain(HINSTANCE instance, HINSTANCE, const char*, int) {
     ResetState();
     State().instance = instance;
@@ -287,23 +308,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int) {
         for (size_t i = 0; i < VolumeCount(); ++i) AddVolume(State().status, State().volumes[i]);
         {
             VolumeScan scan(State().dataset, bar, State().ownerDetection, 5);
-            for (size_t i = 0; i < VolumeCount() && !State().cancel; ++i) {
-                const char* volume = State().volumes[i];
-                char drive[3] = {};
-                if (!FindDriveForVolume(drive, volume)) {
-                    Box(118, volume);
-                    break;
-                }
-                // The drive is mapped again for the scan; a mapping that fails leaves the volume out.
-                if (Net().NetMapDrive(drive, volume, "") != 1) {
-                    Box(118, volume);
-                    continue;
-                }
-                char server[32] = {};
-                GetVolumeServer(volume, server);
-                scan.ScanVolume(drive, server, volume);
-                Net().NetUnmapDrive(drive);
-            }
+            ScanListedVolumes(scan);
         }
         State().progress = nullptr;
         if (State().status) DestroyWindow(State().status);

@@ -164,6 +164,8 @@ void SetEventPoster(EventPoster poster);
 const win::ModuleDefinition& Module();
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show);
 int16_t FindDriveForVolume(char* drive, const char* volume);
+// Scans every volume of the list, each through a drive found and mapped for it.
+void ScanListedVolumes(VolumeScan& scan);
 // The option handlers and the error report.
 int16_t OptionHelp(const char* value);
 int16_t OptionDataset(const char* value);

@@ -373,3 +373,43 @@ TEST_F(Scan, TheAgentsCreateMatchesTheCatalogue) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_maps = 0;
+int16_t (*g_realMap)(const char*, const char*, const char*) = nullptr;
+// The drive search's mapping works; the one for the scan of the first volume fails,
+// while another mapping has put FS1/VOL1: on that letter.
+int16_t SecondMapFails(const char* device, const char* path, const char* options) {
+    if (++g_maps == 2) {
+        g_realMap(device, "FS1/VOL1:", "");
+        return 0;
+    }
+    return g_realMap(device, path, options);
+}
+
+TEST_F(Scan, AVolumeWhoseDriveCannotBeMappedIsLeftOut) {
+    Tree();
+    ::mkdir((lan.Volume("fs1/vol1") + "/ONLY").c_str(), 0755);
+    ResetState();
+    State().instance = win::RegisterProgramModule(&Module());
+    ASSERT_EQ(AddVolumeEntry("FS1/SYS:"), 1);
+    ASSERT_EQ(AddVolumeEntry("FS1/VOL1:"), 1);
+    g_realMap = Net().NetMapDrive;
+    g_maps = 0;
+    Net().NetMapDrive = SecondMapFails;
+    {
+        VolumeScan scan(Dataset().c_str(), nullptr, 0);
+        ScanListedVolumes(scan);
+    }
+    Net().NetMapDrive = g_realMap;
+    Net().NetUnmapDrive("D:");
+    auto boxes = desktop.LogLines("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Unable to map FS1/SYS: to a drive letter."), std::string::npos) << boxes[0];
+    auto volumes = Volumes();
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_STREQ(volumes[0].info.volumeName, "VOL1");
+}
+
+}  // namespace
