@@ -111,20 +111,24 @@ void DirSearch::Close() {
 }
 
 bool DirSearch::First(const std::string& dosPattern, uint8_t attributes, DirEntry& out) {
+    return First(dosPattern, attributes, out, "");
+}
+
+bool DirSearch::First(const std::string& dosPattern, uint8_t attributes, DirEntry& out, const std::string& hostDir) {
     Close();
     const size_t cut = dosPattern.find_last_of("\\/");
     const std::string dir = cut == std::string::npos ? (dosPattern.size() > 1 && dosPattern[1] == ':' ? dosPattern.substr(0, 2) : "")
                                                      : dosPattern.substr(0, cut + 1);
     pattern_ = dosPattern.substr(cut == std::string::npos ? dir.size() : cut + 1);
     attributes_ = attributes;
-    host_ = HostPath(dir.empty() ? "." : dir);
+    host_ = hostDir.empty() ? HostPath(dir.empty() ? "." : dir) : hostDir;
     if (host_.empty()) return false;
     DIR* d = ::opendir(host_.c_str());
     if (!d) return false;
     dir_ = d;
     // Below a root: the full path has more than "X:\".
-    const std::string full = FullPath(dir.empty() ? "." : dir);
-    const bool root = full.size() <= 3;
+    const bool absolute = dir.size() >= 3 && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/');
+    const bool root = absolute ? dir.size() == 3 : FullPath(dir.empty() ? "." : dir).size() <= 3;
     dots_ = !root && (attributes_ & kAttrDirectory) ? 2 : 0;
     return Next(out);
 }

@@ -66,6 +66,11 @@ public:
     DirSearch& operator=(const DirSearch&) = delete;
     // The first entry of "X:\DIR\PATTERN"; false when none matches (the search is then over).
     bool First(const std::string& dosPattern, uint8_t attributes, DirEntry& out);
+    // The same with the pattern's directory already resolved: hostDir is the host
+    // directory it stands for (an earlier search's HostDirectory and an entry's name).
+    bool First(const std::string& dosPattern, uint8_t attributes, DirEntry& out, const std::string& hostDir);
+    // The host directory of the last First ("" when it named none).
+    const std::string& HostDirectory() const { return host_; }
     // The next entry; false at the end.
     bool Next(DirEntry& out);
 

@@ -143,7 +143,10 @@ int16_t DirectoryCache::Store(CachedRecord& record) {
     RecordCursor cursor(&file_, 0);
     uint8_t key[256] = {};
     std::memcpy(key, &e.rec, kDirectoryKeySize);
-    const int16_t ok = cursor.GetEqual(key) ? cursor.Update(&e.rec) : cursor.Insert(&e.rec);
+    // A directory is put once a scan: the insert comes first, and only a record already
+    // there (duplicate key) is found and updated.
+    int16_t ok = cursor.Insert(&e.rec);
+    if (!ok && file_.LastStatus() == kStatusDuplicateKey) ok = cursor.GetEqual(key) ? cursor.Update(&e.rec) : 0;
     lastStatus_ = file_.LastStatus();
     return ok;
 }

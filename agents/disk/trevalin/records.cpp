@@ -170,12 +170,18 @@ int16_t RecordFile::Call(int16_t operation, void* position, void* data, uint16_t
 
 RecordCursor::RecordCursor(RecordFile* file, int16_t keyNumber, int16_t extra) : keyNumber_(keyNumber), file_(file) {
     if (file_) std::memcpy(position_, file_->PositionBlock(), sizeof position_);
-    std::vector<uint8_t> stats(kStatisticsSize, 0);
-    uint16_t length = uint16_t(stats.size());
-    uint8_t key[256] = {};
-    if (file_ && file_->IsOpen() && file_->Call(kOpStat, position_, stats.data(), &length, key, keyNumber_, 0) &&
-        length >= 2)
-        length_ = int16_t(uint16_t(stats[0] | (stats[1] << 8)) & 0x7FFF);
+    // The statistics are asked for once per open file; later cursors take the length it gave.
+    if (file_ && file_->IsOpen() && file_->KnownRecordLength() > 0) {
+        length_ = file_->KnownRecordLength();
+    } else {
+        std::vector<uint8_t> stats(kStatisticsSize, 0);
+        uint16_t length = uint16_t(stats.size());
+        uint8_t key[256] = {};
+        if (file_ && file_->IsOpen() && file_->Call(kOpStat, position_, stats.data(), &length, key, keyNumber_, 0) &&
+            length >= 2)
+            length_ = int16_t(uint16_t(stats[0] | (stats[1] << 8)) & 0x7FFF);
+        if (file_ && length_ > 0) file_->KnowRecordLength(length_);
+    }
     bufferSize_ = size_t(length_) + size_t(extra > 0 ? extra : 0);
     if (bufferSize_ < 4) bufferSize_ = 4;  // the direct read's position
     buffer_ = new uint8_t[bufferSize_]();

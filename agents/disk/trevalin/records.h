@@ -22,6 +22,7 @@ enum : int16_t {
 };
 constexpr int16_t kLockNoWait = 200;
 constexpr int16_t kStatusKeyNotFound = 4;
+constexpr int16_t kStatusDuplicateKey = 5;
 constexpr int16_t kStatusEndOfFile = 9;
 constexpr int16_t kStatusRecordLocked = 84;
 constexpr int16_t kStatusFileLocked = 85;
@@ -77,6 +78,9 @@ public:
     int16_t LastStatus() const { return lastStatus_; }
     uint8_t* PositionBlock() { return position_; }
     bool IsOpen() const { return opened_ == 1; }
+    // The record length the first cursor's statistics gave (0 until then); it stays while the file is open.
+    int16_t KnownRecordLength() const { return recordLength_; }
+    void KnowRecordLength(int16_t length) { recordLength_ = length; }
     static int16_t LiveCount();
 
 private:
@@ -88,6 +92,7 @@ private:
     int16_t openCalled_ = 0;  // Open was called: later calls answer its first result
     int16_t openResult_ = 0;
     int16_t opened_ = 0;      // the record manager opened the file
+    int16_t recordLength_ = 0;
 };
 
 class VolumeFile : public RecordFile {};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "agents/disk/trevalin/trevalin.h"
 #include "platform/dos/dos.h"
@@ -158,6 +159,13 @@ void VolumeScan::ScanVolume(const char* drive, const char* server, const char* v
 }
 
 void VolumeScan::ScanDirectory(const VolumeRecord& volume, uint32_t ownerId, const std::string& path, int32_t time) {
+    Walk(volume, ownerId, path, time, "");
+}
+
+// One directory and its subtree; host is the directory's host path when the
+// parent's search knew it ("" to resolve the DOS path).
+void VolumeScan::Walk(const VolumeRecord& volume, uint32_t ownerId, const std::string& path, int32_t time,
+                      const std::string& host) {
     if (PumpMessages()) return;
     CachedDirectory dir;
     dir.rec.scanTime = scanTime_;
@@ -168,17 +176,27 @@ void VolumeScan::ScanDirectory(const VolumeRecord& volume, uint32_t ownerId, con
     const uint32_t blockSize = volume.info.bytesPerBlock ? volume.info.bytesPerBlock : 1;
     const std::string pattern = path + "*.*";
     const uint8_t attributes = dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory;
+    struct Sub {
+        std::string name;
+        uint16_t date, time;
+    };
+    // The second pass goes over the subdirectories the first one found.
+    std::vector<Sub> subs;
+    std::string hostDir;
     dos::DirEntry e;
     {
         dos::DirSearch search;
-        for (bool more = search.First(pattern, attributes, e); more; more = search.Next(e)) {
+        for (bool more = search.First(pattern, attributes, e, host); more; more = search.Next(e)) {
             blocks_ += uint32_t((e.size + blockSize - 1) / blockSize);
             if (PumpMessages()) return;
             if (e.name[0] == '.') continue;
             ++files_;
             ++dir.rec.entries;
             dir.rec.bytes += e.size;
-            if (e.attributes & dos::kAttrDirectory) continue;
+            if (e.attributes & dos::kAttrDirectory) {
+                subs.push_back({e.name, e.date, e.time});
+                continue;
+            }
             if (ownerDetection_) {
                 CachedOwner owner;
                 OwnerOf(path + e.name, owner.rec.owner);
@@ -191,34 +209,35 @@ void VolumeScan::ScanDirectory(const VolumeRecord& volume, uint32_t ownerId, con
                 owners_->Put(owner, owners_->Contains(owner) ? 0 : 1);
             }
         }
+        hostDir = search.HostDirectory();
     }
     directories_->Put(dir, 0);
     ++directories_n_;
-    char text[32];
-    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(directories_n_));
-    Show(105, text);
-    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(files_));
-    Show(106, text);
+    if (State().status) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(directories_n_));
+        Show(105, text);
+        std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(files_));
+        Show(106, text);
+        char shown[kFieldText];
+        Cut(shown, sizeof shown, path.c_str());
+        Show(110, shown);
+    }
     if (progress_) progress_->SetPosition(blocks_);
-    char shown[kFieldText];
-    Cut(shown, sizeof shown, path.c_str());
-    Show(110, shown);
 
-    dos::DirSearch search;
-    for (bool more = search.First(pattern, attributes, e); more; more = search.Next(e)) {
-        if (!(e.attributes & dos::kAttrDirectory) || e.name[0] == '.') continue;
+    for (const Sub& sub : subs) {
         if (PumpMessages()) return;
         CachedOwner owner;
-        const std::string sub = path + e.name;
+        const std::string subPath = path + sub.name;
         if (ownerDetection_) {
             owner.rec.volumeId = volume.id;
             owner.rec.scanTime = scanTime_;
-            OwnerOf(sub, owner.rec.owner);
+            OwnerOf(subPath, owner.rec.owner);
             owners_->Put(owner, owners_->Contains(owner) ? 0 : 1);
         }
-        const int32_t subTime = DosTimeToSeconds(e.date, e.time);
+        const int32_t subTime = DosTimeToSeconds(sub.date, sub.time);
         const uint32_t subOwner = ownerDetection_ ? owner.rec.id : 0;
-        ScanDirectory(volume, subOwner, sub + "\\", subTime);
+        Walk(volume, subOwner, subPath + "\\", subTime, hostDir.empty() ? "" : hostDir + "/" + sub.name);
         if (State().cancel) return;
     }
 }

@@ -132,6 +132,8 @@ public:
 
 private:
     void FinalFlush();
+    void Walk(const VolumeRecord& volume, uint32_t ownerId, const std::string& path, int32_t time,
+              const std::string& host);
     void Show(int id, const char* text);
     void OwnerOf(const std::string& path, char (&owner)[128]);
     char dataset_[kDatasetSize] = {};
