@@ -413,3 +413,44 @@ TEST_F(Scan, AVolumeWhoseDriveCannotBeMappedIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// An owner name of 255 characters, as much as the call may write.
+int16_t LongOwner(const char*, char* owner) {
+    std::memset(owner, 'O', 255);
+    owner[255] = '\0';
+    return 1;
+}
+
+TEST_F(Scan, LongOwnersAndPathsAreCutTo127Characters) {
+    std::string rel;
+    for (int i = 0; i < 6; ++i) {
+        rel += "/" + std::string(30, char('A' + i));
+        ASSERT_EQ(::mkdir((Sys() + rel).c_str(), 0755), 0);
+    }
+    WriteFile(Sys() + rel + "/DEEP.TXT", 3);
+    Map();
+    auto real = Net().NetGetFileOwner;
+    Net().NetGetFileOwner = LongOwner;
+    {
+        VolumeScan scan(Dataset().c_str(), nullptr, 1);
+        scan.ScanVolume("F:", "FS1", "FS1/SYS:");
+    }
+    Net().NetGetFileOwner = real;
+    auto owners = Owners();
+    ASSERT_FALSE(owners.empty());
+    for (const OwnerRecord& o : owners) {
+        EXPECT_EQ(std::string(o.owner, strnlen(o.owner, sizeof o.owner)), std::string(127, 'O'));
+        EXPECT_NE(o.volumeId, 0x4F4F4F4Fu) << "the field after the name is not overwritten";
+    }
+    size_t cut = 0;
+    for (const DirectoryRecord& d : Directories()) {
+        const size_t n = strnlen(d.path, sizeof d.path);
+        EXPECT_LE(n, 127u);
+        if (n == 127) ++cut;
+    }
+    EXPECT_EQ(cut, 1u) << "the two deepest directories' paths are cut to the same text: one record";
+}
+
+}  // namespace
