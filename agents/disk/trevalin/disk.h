@@ -29,7 +29,7 @@ public:
         rec = o.rec;
         return *this;
     }
-    Record rec;
+    alignas(8) Record rec;  // the record's numbers at their natural alignment
 };
 
 class CachedVolume : public CachedOf<VolumeRecord> {

@@ -454,3 +454,27 @@ TEST_F(Scan, LongOwnersAndPathsAreCutTo127Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Scan, TwoCursorsOnOneOpenFileStepIndependently) {
+    DirectoryCache dirs(Dataset().c_str(), 0);
+    for (const char* p : {"\\A\\", "\\B\\", "\\C\\"}) {
+        CachedDirectory d;
+        d.rec.scanTime = 1;
+        std::strcpy(d.rec.path, p);
+        ASSERT_EQ(dirs.Put(d, 0), 1);
+    }
+    RecordCursor one(&dirs.File(), 0), two(&dirs.File(), 0);
+    auto path = [](uint8_t* r) { return r ? std::string(reinterpret_cast<DirectoryRecord*>(r)->path) : "(none)"; };
+    EXPECT_EQ(path(one.GetFirst()), "\\A\\");
+    EXPECT_EQ(path(one.GetNext()), "\\B\\");
+    EXPECT_EQ(path(two.GetFirst()), "\\A\\");
+    EXPECT_EQ(path(one.GetNext()), "\\C\\") << "the other cursor's read does not move this one";
+    EXPECT_EQ(path(two.GetNext()), "\\B\\");
+    EXPECT_EQ(one.GetNext(), nullptr);
+    EXPECT_EQ(dirs.File().LastStatus(), kStatusEndOfFile);
+    EXPECT_EQ(two.RecordCount(), 3u);
+}
+
+}  // namespace

@@ -61,7 +61,11 @@ TEST(TrevalinX, TheSelectionListsTheVolumesAndTheStatusBarMoves) {
     }
 
     const std::string path = std::string(KUV_BIN_DIR) + ":" + std::getenv("PATH");
-    auto p = x.Start({std::string(KUV_BIN_DIR) + "/trevalin", "-d:" + dataset, "-v:FS1/SYS:"}, {"PATH=" + path});
+    // The X libraries' own caches (cairo, fontconfig) are left to the process's end.
+    const std::string suppressions = box.Dir() + "/lsan";
+    std::ofstream(suppressions) << "leak:libcairo.so\nleak:libfontconfig.so\n";
+    auto p = x.Start({std::string(KUV_BIN_DIR) + "/trevalin", "-d:" + dataset, "-v:FS1/SYS:"},
+                     {"PATH=" + path, "LSAN_OPTIONS=suppressions=" + suppressions});
     const std::string select = x.WaitForWindow("Disk Monitor");
     ASSERT_FALSE(select.empty()) << p.Err();
     const std::string shot = x.Screenshot(select, "trevalin-select");
