@@ -2,6 +2,9 @@
 #include "platform/dos/fileio.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +77,82 @@ bool GetFileDateTime(int handle, uint16_t& dosTime, uint16_t& dosDate) {
 
 void Close(int handle) {
     if (handle >= 0) ::close(handle);
+}
+
+}  // namespace dos
+
+// ---- Directory searches -------------------------------------------------------------------
+
+namespace dos {
+namespace {
+
+bool Fill(int dirFd, const char* name, const std::string& shown, DirEntry& out) {
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, 0) != 0) return false;
+    out.name = shown;
+    out.attributes = uint8_t((S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive) | ((st.st_mode & 0222) ? 0 : kAttrReadOnly));
+    out.size = S_ISDIR(st.st_mode) ? 0 : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : uint32_t(st.st_size);
+    PackDateTime(st.st_mtime, out.time, out.date);
+    return true;
+}
+
+bool Matches(const std::string& pattern, const char* name) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    return ::fnmatch(pattern.c_str(), name, FNM_CASEFOLD | FNM_PERIOD) == 0;
+}
+
+}  // namespace
+
+DirSearch::~DirSearch() { Close(); }
+
+void DirSearch::Close() {
+    if (dir_) ::closedir(static_cast<DIR*>(dir_));
+    dir_ = nullptr;
+}
+
+bool DirSearch::First(const std::string& dosPattern, uint8_t attributes, DirEntry& out) {
+    return First(dosPattern, attributes, out, "");
+}
+
+bool DirSearch::First(const std::string& dosPattern, uint8_t attributes, DirEntry& out, const std::string& hostDir) {
+    Close();
+    const size_t cut = dosPattern.find_last_of("\\/");
+    const std::string dir = cut == std::string::npos ? (dosPattern.size() > 1 && dosPattern[1] == ':' ? dosPattern.substr(0, 2) : "")
+                                                     : dosPattern.substr(0, cut + 1);
+    pattern_ = dosPattern.substr(cut == std::string::npos ? dir.size() : cut + 1);
+    attributes_ = attributes;
+    host_ = hostDir.empty() ? HostPath(dir.empty() ? "." : dir) : hostDir;
+    if (host_.empty()) return false;
+    DIR* d = ::opendir(host_.c_str());
+    if (!d) return false;
+    dir_ = d;
+    // Below a root: the full path has more than "X:\".
+    const bool absolute = dir.size() >= 3 && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/');
+    const bool root = absolute ? dir.size() == 3 : FullPath(dir.empty() ? "." : dir).size() <= 3;
+    dots_ = !root && (attributes_ & kAttrDirectory) ? 2 : 0;
+    return Next(out);
+}
+
+bool DirSearch::Next(DirEntry& out) {
+    DIR* d = static_cast<DIR*>(dir_);
+    if (!d) return false;
+    while (dots_ > 0) {
+        const char* name = dots_ == 2 ? "." : "..";
+        --dots_;
+        if (Matches(pattern_, name) || pattern_ == "*.*") {
+            if (Fill(::dirfd(d), name, name, out)) return true;
+        }
+    }
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (!(attributes_ & kAttrDirectory) && e->d_type == DT_DIR) continue;
+        if (!Matches(pattern_, e->d_name)) continue;
+        if (!Fill(::dirfd(d), e->d_name, e->d_name, out)) continue;
+        if ((out.attributes & kAttrDirectory) && !(attributes_ & kAttrDirectory)) continue;
+        return true;
+    }
+    Close();
+    return false;
 }
 
 }  // namespace dos

@@ -33,3 +33,54 @@ bool GetFileDateTime(int handle, uint16_t& dosTime, uint16_t& dosDate);
 void Close(int handle);
 
 }  // namespace dos
+
+namespace dos {
+
+// Directory searches as find-first (4Eh) and find-next (4Fh) give them: the
+// entries of a directory that match a pattern ("*.*" every one; '*' and '?'
+// as DOS wildcards, without regard to case), in the host's order. A directory
+// below a drive's root begins with "." and "..", as DOS gives them; a root
+// has neither. Normal files are always found, directories only with the
+// directory attribute asked for; read-only is a host entry without a write
+// bit (hidden and system entries do not exist on the host). Sizes above
+// 32 bits are cut to FFFFFFFFh; date and time are DOS-packed.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+struct DirEntry {
+    uint8_t attributes = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t size = 0;
+    std::string name;
+};
+
+class DirSearch {
+public:
+    DirSearch() = default;
+    ~DirSearch();
+    DirSearch(const DirSearch&) = delete;
+    DirSearch& operator=(const DirSearch&) = delete;
+    // The first entry of "X:\DIR\PATTERN"; false when none matches (the search is then over).
+    bool First(const std::string& dosPattern, uint8_t attributes, DirEntry& out);
+    // The same with the pattern's directory already resolved: hostDir is the host
+    // directory it stands for (an earlier search's HostDirectory and an entry's name).
+    bool First(const std::string& dosPattern, uint8_t attributes, DirEntry& out, const std::string& hostDir);
+    // The host directory of the last First ("" when it named none).
+    const std::string& HostDirectory() const { return host_; }
+    // The next entry; false at the end.
+    bool Next(DirEntry& out);
+
+private:
+    void Close();
+    void* dir_ = nullptr;  // the host directory stream
+    std::string pattern_;
+    uint8_t attributes_ = 0;
+    int dots_ = 0;  // dot entries still to give: 2 ".", 1 "..", 0 none
+    std::string host_;
+};
+
+}  // namespace dos

@@ -64,6 +64,10 @@ public:
     // something (input, the clock, a wait until a timer is due); false when
     // nothing can ever come, which makes GetMessage answer WM_QUIT.
     virtual bool Idle(const IdleState& state) = 0;
+    // The program looked at its queue and found nothing, and goes on working
+    // (PeekMessage): a desktop that shows windows may bring them up to date and
+    // take what the person did, without waiting.
+    virtual void Poll() {}
     virtual void DialogStarted(HWND dialog) {}
     virtual void DialogEnded(HWND dialog, int result) {}
     virtual void WindowShown(HWND hwnd, bool shown) {}

@@ -1,5 +1,7 @@
-// The "LISTBOX" class: a list of items with one selection, sorted or in the
-// order given, drawn by itself or by its parent, with item data and tab stops.
+// The "LISTBOX" class: a list of items with one selection (or several, with
+// LBS_MULTIPLESEL or LBS_EXTENDEDSEL, where a click toggles the item as a
+// Ctrl+click does), sorted or in the order given, drawn by itself or by its
+// parent, with item data, tab stops and a horizontal extent.
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +16,7 @@ struct Item {
     std::string text;
     LPARAM data = 0;
     int height = 0;
+    bool selected = false;  // lists of several selections
 };
 
 struct ListState : ControlState {
@@ -24,6 +27,7 @@ struct ListState : ControlState {
     bool focus = false;
     bool redraw = true;
     std::vector<int> tabs;  // dialog units; empty: every 32
+    int extent = 0;         // LB_SETHORIZONTALEXTENT's width
 };
 
 DWORD Style(HWND hwnd) { return DWORD(GetWindowLong(hwnd, GWL_STYLE)); }
@@ -31,6 +35,7 @@ bool OwnerDrawn(HWND hwnd) { return (Style(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWN
 bool Variable(HWND hwnd) { return (Style(hwnd) & LBS_OWNERDRAWVARIABLE) != 0; }
 bool HasStrings(HWND hwnd) { return !OwnerDrawn(hwnd) || (Style(hwnd) & LBS_HASSTRINGS); }
 bool Notifies(HWND hwnd) { return (Style(hwnd) & LBS_NOTIFY) != 0; }
+bool Several(HWND hwnd) { return (Style(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 
 bool Valid(const ListState& s, LRESULT index) { return index >= 0 && size_t(index) < s.items.size(); }
 
@@ -96,7 +101,8 @@ void DrawItem(HWND hwnd, HDC hdc, ListState& s, int index, UINT action) {
     if (index >= 0) {
         dis.rcItem = ItemRect(hwnd, s, size_t(index));
         dis.itemData = s.items[size_t(index)].data;
-        dis.itemState = (index == s.current ? ODS_SELECTED : 0) | (s.focus && index == s.current ? ODS_FOCUS : 0);
+        const bool selected = Several(hwnd) ? s.items[size_t(index)].selected : index == s.current;
+        dis.itemState = (selected ? ODS_SELECTED : 0) | (s.focus && index == s.current ? ODS_FOCUS : 0);
     } else {
         GetClientRect(hwnd, &dis.rcItem);
         dis.rcItem.bottom = dis.rcItem.top + s.itemHeight;
@@ -128,7 +134,7 @@ void Paint(HWND hwnd, ListState& s) {
             DrawItem(hwnd, hdc, s, int(i), ODA_DRAWENTIRE);
             continue;
         }
-        const bool selected = int(i) == s.current;
+        const bool selected = Several(hwnd) ? s.items[i].selected : int(i) == s.current;
         if (selected) FillRect(hdc, &r, SystemColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(hdc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
         SetBkMode(hdc, TRANSPARENT);
@@ -257,6 +263,14 @@ LRESULT Find(HWND hwnd, const ListState& s, LRESULT start, LPARAM value, bool ex
 }
 
 void UserSelects(HWND hwnd, ListState& s, int index) {
+    if (Several(hwnd) && Valid(s, index)) {
+        s.items[size_t(index)].selected = !s.items[size_t(index)].selected;
+        s.current = index;
+        ScrollIntoView(hwnd, s);
+        Repaint(hwnd, s);
+        if (Notifies(hwnd)) Notify(hwnd, LBN_SELCHANGE);
+        return;
+    }
     if (!Valid(s, index) || index == s.current) return;
     Select(hwnd, s, index);
     if (Notifies(hwnd)) Notify(hwnd, LBN_SELCHANGE);
@@ -395,7 +409,39 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             Select(hwnd, s, int(index));
             return index;
         case LB_GETCURSEL: return Valid(s, s.current) ? s.current : LB_ERR;
-        case LB_GETSEL: return Valid(s, index) ? (index == s.current ? 1 : 0) : LB_ERR;
+        case LB_GETSEL:
+            if (!Valid(s, index)) return LB_ERR;
+            return (Several(hwnd) ? s.items[size_t(index)].selected : index == s.current) ? 1 : 0;
+        case LB_SETSEL: {
+            if (!Several(hwnd)) return LB_ERR;
+            const LRESULT at = LRESULT(int16_t(LOWORD(DWORD(lParam))));
+            if (at == -1) {
+                for (Item& item : s.items) item.selected = wParam != 0;
+            } else {
+                if (!Valid(s, at)) return LB_ERR;
+                s.items[size_t(at)].selected = wParam != 0;
+                s.current = int(at);
+            }
+            Repaint(hwnd, s);
+            return LB_OKAY;
+        }
+        case LB_GETSELCOUNT: {
+            if (!Several(hwnd)) return LB_ERR;
+            return LRESULT(std::count_if(s.items.begin(), s.items.end(), [](const Item& i) { return i.selected; }));
+        }
+        case LB_GETSELITEMS: {
+            if (!Several(hwnd)) return LB_ERR;
+            int* out = PointerParam<int>(lParam);
+            LRESULT n = 0;
+            for (size_t i = 0; i < s.items.size() && n < LRESULT(wParam); ++i)
+                if (s.items[i].selected) {
+                    if (out) out[n] = int(i);
+                    ++n;
+                }
+            return n;
+        }
+        case LB_SETHORIZONTALEXTENT: s.extent = int(wParam); return 0;
+        case LB_GETHORIZONTALEXTENT: return s.extent;
         case LB_FINDSTRING: return Find(hwnd, s, index, lParam, false);
         case LB_FINDSTRINGEXACT: return Find(hwnd, s, index, lParam, true);
         case LB_SELECTSTRING: {

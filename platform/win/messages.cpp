@@ -233,7 +233,10 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (!msg) return FALSE;
     win::session::Pump();
-    if (!Take(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return FALSE;
+    if (!Take(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) {
+        win::CurrentDesktop().Poll();
+        if (!Take(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return FALSE;
+    }
     State().messageTime = msg->time;
     return TRUE;
 }

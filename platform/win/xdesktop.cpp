@@ -2,6 +2,7 @@
 // painted from the model's drawing; the person's keys and clicks turned into
 // the model's messages; menus and message boxes shown for real.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,19 @@ public:
         return FALSE;
     }
     bool Idle(const IdleState& state) override;
+    // A program that works without waiting (it only peeks) is shown and heard
+    // every 40 milliseconds.
+    void Poll() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPoll_ < std::chrono::milliseconds(40)) return;
+        lastPoll_ = now;
+        Sync();
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            Handle(e);
+        }
+    }
     void WindowShown(HWND hwnd, bool) override { Dirty(TopOf(hwnd)); }
     void Drawn(HWND hwnd, const DrawOp&) override { Dirty(TopOf(hwnd)); }
     void WindowDestroyed(HWND hwnd) override {
@@ -319,6 +333,7 @@ private:
 
     void Create(HWND h);
     void Sync();
+    std::chrono::steady_clock::time_point lastPoll_{};
     void Paint(HWND h, XWin& w);
     void Handle(XEvent& e);
     void OnButtonPress(const XButtonEvent& e);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/fileio.h"
 #include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 
@@ -68,6 +71,47 @@ TEST(HostPath, DrivesCaseAndNative) {
     EXPECT_FALSE(dos::FileExists("X:\\DATA\\NONE.DSD"));
     ::chmod((t.path() + "/Data/MTR.DSD").c_str(), 0444);
     if (::geteuid() != 0) { EXPECT_TRUE(dos::IsReadOnly("X:\\DATA\\MTR.DSD")); }
+    ws::ResetProfile();
+}
+
+TEST(DirSearch, EntriesAsFindFirstAndFindNextGiveThem) {
+    kuvtest::TempDir t("kuvdos");
+    ::mkdir((t.path() + "/Sub").c_str(), 0755);
+    Touch(t.path() + "/A.TXT");
+    Touch(t.path() + "/Sub/B.DAT");
+    Touch(t.path() + "/Sub/c.txt");
+    ::chmod((t.path() + "/Sub/c.txt").c_str(), 0444);
+    ws::LoadProfileText("[drives]\nX=" + t.path() + "\n");
+    auto all = [](const std::string& pattern, uint8_t attributes) {
+        std::vector<std::string> names;
+        dos::DirSearch s;
+        dos::DirEntry e;
+        for (bool more = s.First(pattern, attributes, e); more; more = s.Next(e))
+            names.push_back(e.name + ((e.attributes & dos::kAttrDirectory) ? "/" : "") +
+                            ((e.attributes & dos::kAttrReadOnly) ? "r" : "") + ":" + std::to_string(e.size));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        const char* pattern;
+        uint8_t attributes;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"X:\\*.*", 0x16, {"A.TXT:1", "Sub/:0"}},  // a root has no dot entries
+        {"X:\\*.*", 0, {"A.TXT:1"}},             // directories only when asked for
+        {"X:\\SUB\\*.*", 0x16, {"../:0", "./:0", "B.DAT:1", "c.txtr:1"}},
+        {"x:\\sub\\*.TXT", 0, {"c.txtr:1"}},
+        {"X:\\SUB\\?.DAT", 0, {"B.DAT:1"}},
+        {"X:\\NONE\\*.*", 0x16, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(all(c.pattern, c.attributes), c.names) << c.pattern;
+    dos::DirSearch s;
+    dos::DirEntry e;
+    ASSERT_TRUE(s.First("X:\\SUB\\*.*", 0, e, t.path() + "/Sub"));
+    EXPECT_EQ(s.HostDirectory(), t.path() + "/Sub");
+    uint16_t time, date;
+    dos::PackDateTime(std::time(nullptr), time, date);
+    EXPECT_EQ(e.date, date);
     ws::ResetProfile();
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 // Each built-in control's messages and the notifications it gives its parent,
 // with the person's input coming from the scripted desktop.
 #include <cstring>
@@ -225,6 +226,41 @@ TEST_F(WinControls, ListBoxKeepsItsItemsSortedAndFindsThem) {
     EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 3) << "the selection moved with its item";
     EXPECT_EQ(SendMessage(l, LB_SETCURSEL, WPARAM(-1), 0), LB_ERR);
     EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+TEST_F(WinControls, ListBoxesOfSeveralSelectionsToggleTheirItems) {
+    for (DWORD style : {LBS_EXTENDEDSEL, LBS_MULTIPLESEL}) {
+        SCOPED_TRACE(style);
+        HWND l = Control("LISTBOX", style | LBS_SORT | LBS_NOTIFY, 3, "", 100);
+        for (const char* s : {"c", "a", "b", "d"}) SendMessage(l, LB_ADDSTRING, 0, TextParam(s));
+        EXPECT_EQ(SendMessage(l, LB_GETSELCOUNT, 0, 0), 0);
+        EXPECT_EQ(SendMessage(l, LB_SETSEL, TRUE, MAKELPARAM(1, 0)), LB_OKAY);
+        EXPECT_EQ(SendMessage(l, LB_SETSEL, TRUE, MAKELPARAM(3, 0)), LB_OKAY);
+        EXPECT_EQ(SendMessage(l, LB_SETSEL, TRUE, MAKELPARAM(9, 0)), LB_ERR);
+        int items[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(SendMessage(l, LB_GETSELITEMS, 4, LPARAM(items)), 2);
+        EXPECT_EQ(items[0], 1);
+        EXPECT_EQ(items[1], 3);
+        EXPECT_EQ(SendMessage(l, LB_GETSELITEMS, 1, LPARAM(items)), 1) << "no more than asked for";
+        EXPECT_EQ(SendMessage(l, LB_GETSEL, 3, 0), 1);
+        EXPECT_EQ(SendMessage(l, LB_GETSEL, 0, 0), 0);
+        Told().clear();
+        RECT r;
+        SendMessage(l, LB_GETITEMRECT, 1, LPARAM(&r));
+        SendMessage(l, WM_LBUTTONDOWN, 0, MAKELPARAM(WORD(r.left + 2), WORD(r.top + 2)));
+        EXPECT_EQ(SendMessage(l, LB_GETSEL, 1, 0), 0) << "a click toggles the item";
+        SendMessage(l, WM_LBUTTONDOWN, 0, MAKELPARAM(WORD(r.left + 2), WORD(r.top + 2)));
+        EXPECT_EQ(SendMessage(l, LB_GETSEL, 1, 0), 1);
+        EXPECT_EQ(std::count(Told().begin(), Told().end(), "cmd 3 1"), 2) << "each click notified";
+        EXPECT_EQ(SendMessage(l, LB_SETSEL, FALSE, MAKELPARAM(WORD(-1), 0)), LB_OKAY) << "-1: every item";
+        EXPECT_EQ(SendMessage(l, LB_GETSELCOUNT, 0, 0), 0);
+        SendMessage(l, LB_SETHORIZONTALEXTENT, 300, 0);
+        EXPECT_EQ(SendMessage(l, LB_GETHORIZONTALEXTENT, 0, 0), 300);
+        DestroyWindow(l);
+    }
+    HWND single = Control("LISTBOX", LBS_NOTIFY, 4, "", 100);
+    EXPECT_EQ(SendMessage(single, LB_GETSELCOUNT, 0, 0), LB_ERR) << "a list of one selection";
+    EXPECT_EQ(SendMessage(single, LB_SETSEL, TRUE, 0), LB_ERR);
 }
 
 TEST_F(WinControls, ListBoxSelectionByThePersonIsNotifiedOnlyWithNotify) {
