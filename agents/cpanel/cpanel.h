@@ -210,6 +210,9 @@ bool StoreIconChoice(HWND owner, ItemRecord& copy, const IconChoice& choice);
 // ---- The program ----------------------------------------------------------------------------------------------
 const win::ModuleDefinition& Module();
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show);
+// Registers the classes and runs the start-up (the main window made and shown,
+// the applets loaded, the active layout read); the main window, 0 on failure.
+HWND StartControlPanel(HINSTANCE instance, int show);
 LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 extern HWND MainWindow;
 extern int LayoutMenuOn;

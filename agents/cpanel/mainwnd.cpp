@@ -295,7 +295,7 @@ bool RegisterClasses(HINSTANCE instance) {
     return RegisterClass(&status) != 0;
 }
 
-bool StartUp(HINSTANCE instance, int show) {
+HWND StartUp(HINSTANCE instance, int show) {
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
     auto readPosition = [&](const char* section, const char* file) {
         x = int(GetPrivateProfileInt(section, "X", 0, file));
@@ -308,7 +308,7 @@ bool StartUp(HINSTANCE instance, int show) {
     const HWND w = CreateWindow("flexorinWClass", "",
                                 WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN, x, y,
                                 width, height, 0, 0, instance, nullptr);
-    if (!w) return false;
+    if (!w) return 0;
     ShowWindow(w, show);
     UpdateWindow(w);
     g_networkStarted = Krtl().NetInit ? Krtl().NetInit() : 0;
@@ -330,7 +330,7 @@ bool StartUp(HINSTANCE instance, int show) {
     }
     SetFocus(g_list);
     if (SendMessage(g_list, LB_GETCOUNT, 0, 0) > 0) SendMessage(g_list, LB_SETCURSEL, 0, 0);
-    return true;
+    return w;
 }
 
 }  // namespace
@@ -483,15 +483,19 @@ LRESULT MAINWNDPROC(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(w, message, wParam, lParam);
 }
 
-int WinMain(HINSTANCE instance, HINSTANCE previous, const char*, int show) {
+HWND StartControlPanel(HINSTANCE instance, int show) {
     ProgramInstanceHandle = instance;
     BindSystemLibrary();
+    if (!RegisterClasses(instance)) return 0;
+    return StartUp(instance, show);
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, const char*, int show) {
     if (previous) {
         if (const HWND other = FindWindow("flexorinWClass", nullptr)) SetActiveWindow(other);
         return 1;
     }
-    if (!RegisterClasses(instance)) return 0;
-    if (!StartUp(instance, show)) return 0;
+    if (!StartControlPanel(instance, show)) return 0;
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
         TranslateMessage(&msg);
