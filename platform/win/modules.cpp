@@ -181,11 +181,15 @@ HINSTANCE LoadLibrary(const char* name) {
     ProgramModule();
     const std::string module = ModuleName(name);
     HMODULE h = FindModule(module);
-    if (!h && IsLibraryFile(name)) {
+    if (IsLibraryFile(name)) {
         // A library file named by its DOS path (an applet library "C:\\WINDOWS\\SYSTEM\\MAIN.CPL"):
-        // a shared object of ours whose module takes the file's base name.
+        // a shared object of ours whose module takes the file's base name. The
+        // file must be there, also when a module of its name is loaded.
         const std::string host = dos::HostPath(name);
         if (host.empty() || !dos::FileExists(name) || dos::IsDirectory(name)) return 2;
+    }
+    if (!h && IsLibraryFile(name)) {
+        const std::string host = dos::HostPath(name);
         if (!dlopen(host.c_str(), RTLD_NOW | RTLD_GLOBAL)) return 11;
         h = FindModule(module);
         if (!h) return 11;
