@@ -40,17 +40,21 @@ struct Browser {
 
 ObjectSource g_source = nullptr;
 Browser* g_browser = nullptr;  // the open browser (one at a time: it is modal)
+DWORD g_cookie = 0;            // the browser data the callbacks get: names the open browser
+
+// The browser a callback's data names (32 bits: a number, not a pointer).
+Browser* Named(DWORD data) { return g_browser && data == g_cookie ? g_browser : nullptr; }
 
 std::string Row(const Entry& e) { return std::string(NameOf(e.type)) + ": " + (e.exclude ? "!" : "") + e.text; }
 
 BOOL Sink(DWORD data, const char* text, WORD type, WORD exclude) {
-    auto* b = reinterpret_cast<Browser*>(uintptr_t(data));
+    Browser* b = Named(data);
     if (b && text) b->assigned.push_back({text, type, WORD(exclude ? 1 : 0)});
     return TRUE;
 }
 
 BOOL Source(DWORD data, WORD number, const char** text, WORD* type, WORD* exclude) {
-    auto* b = reinterpret_cast<Browser*>(uintptr_t(data));
+    Browser* b = Named(data);
     if (!b || number >= b->assigned.size()) return FALSE;
     const Entry& e = b->assigned[number];
     if (text) *text = e.text.c_str();
@@ -103,7 +107,7 @@ BOOL BrowserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 SendDlgItemMessage(dialog, kAvailableList, LB_ADDSTRING, 0, TextParam(Row(e).c_str()));
             for (const TypeName& t : kTypes) SendDlgItemMessage(dialog, kTypeCombo, CB_ADDSTRING, 0, TextParam(t.name));
             SendDlgItemMessage(dialog, kTypeCombo, CB_SETCURSEL, 0, 0);
-            if (g_browser->put) g_browser->put(Sink, g_browser->itemData, DWORD(reinterpret_cast<uintptr_t>(g_browser)));
+            if (g_browser->put) g_browser->put(Sink, g_browser->itemData, g_cookie);
             FillAssigned(dialog);
             return TRUE;
         }
@@ -120,7 +124,7 @@ BOOL BrowserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                     return TRUE;
                 }
                 case IDOK:
-                    if (g_browser->get) g_browser->get(Source, g_browser->itemData, DWORD(reinterpret_cast<uintptr_t>(g_browser)));
+                    if (g_browser->get) g_browser->get(Source, g_browser->itemData, g_cookie);
                     EndDialog(dialog, 1);
                     return TRUE;
                 case IDCANCEL: EndDialog(dialog, 0); return TRUE;
@@ -160,6 +164,7 @@ int AssignBrowser(HWND owner, const char* title, int16_t, int16_t, int16_t, int1
     b.title = title;
     if (g_source) g_source(Offer, &b);
     g_browser = &b;
+    ++g_cookie;
     const int result = DialogBoxIndirectParam(GetModuleHandle("NIVRADLL"), &kDialog, owner, BrowserProc, 0);
     g_browser = nullptr;
     return result == 1 ? 1 : 0;
