@@ -1,6 +1,7 @@
 // flexorin's main window on the scripted desktop: start-up with the applets of
 // the system directory and the active layout, the Settings menu's ids, the
 // Layout menu setting, menu help and the end of a session.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "agents/cpanel/tests/fixture.h"
@@ -64,6 +65,10 @@ TEST_F(MainWindowTest, ShownItemsGetTheirIdsInTableOrder) {
     EXPECT_EQ(SendDlgItemMessage(window, kItemListId, LB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(FindCurrentItem(), 0);
     EXPECT_EQ(GetMenuState(GetMenu(window), kCmdSave, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+    // While the applets loaded, the status line showed each library in turn.
+    const auto loading = desktop.LogLines("text #1020 \"Loading ");
+    EXPECT_EQ(loading, (std::vector<std::string>{"text #1020 \"Loading C:\\WIN\\SYSTEM\\MAIN.CPL\"",
+                                                 "text #1020 \"Loading C:\\WIN\\SYSTEM\\TESTA.CPL\""}));
 }
 
 TEST_F(MainWindowTest, WithoutAShownItemSettingsHoldsOnlyExit) {
