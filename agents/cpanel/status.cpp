@@ -1,4 +1,5 @@
 // The status line below the item list and the item list's cells.
+#include <algorithm>
 #include <string>
 
 #include "agents/cpanel/cpanel.h"
@@ -141,8 +142,18 @@ void DrawItemCell(const DRAWITEMSTRUCT* d) {
     const std::string title = StripAccelerators(r.ItemName);
     const HFONT font = CellFont(dc);
     const HGDIOBJ old = SelectObject(dc, font);
-    const int textWidth = LOWORD(GetTextExtent(dc, title.c_str(), int(title.size())));
+    const DWORD extent = GetTextExtent(dc, title.c_str(), int(title.size()));
+    const int textWidth = LOWORD(extent);
     const UINT align = textWidth <= width ? DT_CENTER : DT_LEFT;
+    if ((d->itemState & ODS_SELECTED) && !title.empty()) {
+        // The opaque background behind the text, as the text's own cell.
+        const int left = align == DT_CENTER ? text.left + (width - textWidth) / 2 : text.left;
+        const int top = text.top + (text.bottom - text.top - int(HIWORD(extent))) / 2;
+        RECT behind = {left, top, std::min(left + textWidth, int(text.right)), top + int(HIWORD(extent))};
+        const HBRUSH caption = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
+        FillRect(dc, &behind, caption);
+        DeleteObject(caption);
+    }
     DrawText(dc, title.c_str(), int(title.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
     SelectObject(dc, old);
     DeleteObject(font);

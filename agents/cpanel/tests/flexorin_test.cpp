@@ -9,6 +9,7 @@
 
 #include "platform/testing/lan.h"
 #include "platform/testing/sandbox.h"
+#include "platform/testing/xdisplay.h"
 
 namespace {
 
@@ -37,9 +38,12 @@ protected:
                                                  << item(3, "&Desktop", 2, "AssignToGroup=STAFF\n");
     }
     std::string C() const { return box.Dir() + "/c"; }
+    void Workstation(const std::string& node, const std::string& user) {
+        box.Profile("[drives]\nC=" + C() + "\n[windows]\ndirectory=C:\\WIN\n" + lan.Profile(node, user));
+    }
     // Runs flexorin on the workstation of the user with the script; its log.
     std::string Run(const std::string& node, const std::string& user, const std::string& script) {
-        box.Profile("[drives]\nC=" + C() + "\n[windows]\ndirectory=C:\\WIN\n" + lan.Profile(node, user));
+        Workstation(node, user);
         const std::string path = box.Dir() + "/script-" + user;
         std::ofstream(path) << script;
         ::setenv("KUV_DESKTOP", ("scripted:" + path).c_str(), 1);
@@ -78,6 +82,56 @@ TEST_F(Flexorin, EachWorkstationSeesItsItems) {
     EXPECT_TRUE(Drawn(ann, "Desktop"));
     // The shared layout was only read.
     EXPECT_NE(Slurp(C() + "/SHARED/PANEL.OUT").find("Password=Joe1"), std::string::npos);
+}
+
+// The same on the interactive desktop under Xvfb, with screenshots kept as artefacts.
+TEST_F(Flexorin, OnTheInteractiveDesktop) {
+    kuvtest::XDisplay x;
+    KUV_REQUIRE_XDISPLAY(x);
+    const std::string program = std::string(KUV_BIN_DIR) + "/flexorin";
+    const std::string title = "Velmo Control Panel - (panel.out)";
+    // The programs' output goes to files there.
+    std::filesystem::create_directories(KUV_ARTEFACT_DIR);
+
+    Workstation("00001B000001", "JOE");
+    kuvtest::Process joe = x.Start({program});
+    const std::string w = x.WaitForWindow(title);
+    ASSERT_FALSE(w.empty()) << joe.Err();
+    const std::string joeShot = x.Screenshot(w, "flexorin-joe");
+    EXPECT_GE(kuvtest::XDisplay::Colours(joeShot), 4) << joeShot;
+    // Enter runs the current item, Color, which asks for its password first.
+    ASSERT_TRUE(x.Key(w, "Return"));
+    const std::string ask = x.WaitForWindow("Password Required");
+    ASSERT_FALSE(ask.empty()) << joe.Err();
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(ask, "flexorin-password")));
+    ASSERT_TRUE(x.Type(ask, "joe1"));
+    ASSERT_TRUE(x.Key(ask, "Return"));
+    EXPECT_TRUE(x.WaitForWindowGone("Password Required"));
+    const std::string color = x.WaitForWindow("Color");
+    ASSERT_FALSE(color.empty()) << joe.Err();
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(color, "flexorin-color")));
+    ASSERT_TRUE(x.Key(color, "Escape"));
+    EXPECT_TRUE(x.WaitForWindowGone("Color"));
+    // The next row is Desktop, which runs at once.
+    ASSERT_TRUE(x.Key(w, "Down Return"));
+    const std::string desk = x.WaitForWindow("Desktop");
+    ASSERT_FALSE(desk.empty()) << joe.Err();
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(desk, "flexorin-desktop-applet")));
+    ASSERT_TRUE(x.Key(desk, "Escape"));
+    EXPECT_TRUE(x.WaitForWindowGone("Desktop"));
+    ASSERT_TRUE(x.Close(w));
+    EXPECT_EQ(joe.Wait(), 0) << joe.Err();
+
+    // ANN's workstation shows her items from the same layout.
+    Workstation("00001B000002", "ANN");
+    kuvtest::Process ann = x.Start({program});
+    const std::string a = x.WaitForWindow(title);
+    ASSERT_FALSE(a.empty()) << ann.Err();
+    const std::string annShot = x.Screenshot(a, "flexorin-ann");
+    EXPECT_GE(kuvtest::XDisplay::Colours(annShot), 4);
+    EXPECT_NE(Slurp(annShot), Slurp(joeShot));
+    ASSERT_TRUE(x.Close(a));
+    EXPECT_EQ(ann.Wait(), 0) << ann.Err();
 }
 
 }  // namespace
