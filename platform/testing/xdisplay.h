@@ -169,7 +169,7 @@ public:
         std::vector<std::string> e = xdetail::Environment(env);
         auto args = xdetail::Pointers(argv);
         auto envp = xdetail::Pointers(e);
-        if (::posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+        if (::posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
     }
     Process(Process&& o) noexcept { *this = std::move(o); }
@@ -296,7 +296,8 @@ public:
     const std::string& why() const { return why_; }  // why it is not ok
     const std::string& name() const { return name_; }  // ":N"
 
-    // Starts a program on this display: DISPLAY set, KUV_DESKTOP=auto unless env says otherwise.
+    // Starts a program (argv[0] a path, or a name along PATH) on this display:
+    // DISPLAY set, KUV_DESKTOP=auto unless env (NAME=VALUE entries) says otherwise.
     // Its standard output and error go to files in the artefacts' directory.
     Process Start(std::vector<std::string> argv, std::vector<std::string> env = {}) {
         env.insert(env.begin(), "KUV_DESKTOP=auto");

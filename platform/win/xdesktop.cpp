@@ -2,6 +2,7 @@
 // painted from the model's drawing; the person's keys and clicks turned into
 // the model's messages; menus and message boxes shown for real.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,12 +194,23 @@ public:
         netName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
         utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
         netPid_ = XInternAtom(dpy_, "_NET_WM_PID", False);
+        // A 24-bit true-colour visual takes cairo's images as they are; others go through cairo's Xlib surfaces.
+        Visual* v = DefaultVisual(dpy_, screen_);
+        direct_ = DefaultDepth(dpy_, screen_) == 24 && v->c_class == TrueColor && v->red_mask == 0xFF0000 &&
+                  v->green_mask == 0xFF00 && v->blue_mask == 0xFF;
+        gc_ = XCreateGC(dpy_, root_, 0, nullptr);
     }
     ~InteractiveDesktop() override {
         if (&CurrentDesktop() == this) SetDesktop(nullptr);
         CloseMenu(false);
         for (auto& [h, w] : wins_) Forget(w);
         wins_.clear();
+        // cairo's record of the display goes before the display.
+        if (device_) {
+            cairo_device_finish(device_);
+            cairo_device_destroy(device_);
+        }
+        XFreeGC(dpy_, gc_);
         XCloseDisplay(dpy_);
     }
 
@@ -217,6 +229,7 @@ public:
     void WindowDestroyed(HWND hwnd) override {
         if (menu_.owner == hwnd) CloseMenu(false);
         if (down_.hwnd == hwnd) down_ = Down{};
+        if (drag_.hwnd == hwnd) drag_ = Drag{};
         auto it = wins_.find(hwnd);
         if (it == wins_.end()) return;
         Forget(it->second);
@@ -233,6 +246,11 @@ private:
         HWND hwnd = 0;
         Time time = 0;
         int x = 0, y = 0;
+    };
+    struct Drag {
+        HWND hwnd = 0;
+        int rootX = 0, rootY = 0;      // where the pointer went down
+        int windowX = 0, windowY = 0;  // where the window was then
     };
 
     void Dirty(HWND top) {
@@ -255,6 +273,50 @@ private:
         return it == wins_.end() ? nullptr : &it->second;
     }
 
+    // What a window is painted on: an image copied to it, or cairo's surface of it.
+    cairo_surface_t* NewSurface(Window w, int width, int height) {
+        if (direct_) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_surface_t* s = cairo_xlib_surface_create(dpy_, w, DefaultVisual(dpy_, screen_), width, height);
+        if (!device_) device_ = cairo_device_reference(cairo_surface_get_device(s));
+        return s;
+    }
+    void Resize(cairo_surface_t*& s, Window w, int width, int height) {
+        if (!direct_) {
+            cairo_xlib_surface_set_size(s, width, height);
+            return;
+        }
+        cairo_surface_destroy(s);
+        s = NewSurface(w, width, height);
+    }
+    void Show(Window w, cairo_surface_t* s) {
+        cairo_surface_flush(s);
+        if (!direct_) return;
+        const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+        XImage* image = XCreateImage(dpy_, DefaultVisual(dpy_, screen_), 24, ZPixmap, 0,
+                                     reinterpret_cast<char*>(cairo_image_surface_get_data(s)), unsigned(width),
+                                     unsigned(height), 32, cairo_image_surface_get_stride(s));
+        if (!image) return;
+        const uint32_t one = 1;
+        image->byte_order = *reinterpret_cast<const unsigned char*>(&one) ? LSBFirst : MSBFirst;  // cairo's pixels are the machine's words
+        XPutImage(dpy_, w, gc_, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+        image->data = nullptr;  // cairo's
+        XDestroyImage(image);
+    }
+
+    // Where the X window of a top-level window goes: the model's rectangle, or
+    // for a minimized window its icon's place in the row along the screen's foot.
+    RECT ShownRect(HWND h) {
+        detail::Window* w = GetWindowObject(h);
+        if (!IsIconic(h)) return w->rect;
+        // In the order of their handles, which activation leaves alone.
+        int index = 0;
+        for (HWND t : detail::TopLevel())
+            if (t < h && IsIconic(t) && IsWindowVisible(t)) ++index;
+        const int x = 4 + index * (xpaint::kIconicWidth + 4);
+        const int y = GetSystemMetrics(SM_CYSCREEN) - xpaint::kIconicHeight - 4;
+        return RECT{x, y, x + xpaint::kIconicWidth, y + xpaint::kIconicHeight};
+    }
+
     void Create(HWND h);
     void Sync();
     void Paint(HWND h, XWin& w);
@@ -272,6 +334,8 @@ private:
     void ScrollClick(HWND hwnd, int part, POINT client);
     void Wheel(HWND hwnd, int lines);
     void DialogMnemonic(HWND dialog, char c);
+    // A click elsewhere closes the dropped lists of combo boxes.
+    void CloseDroppedLists(HWND top, HWND clicked);
     void ShiftTab(HWND focus);
     HWND ModalOrActive();
 
@@ -289,6 +353,9 @@ private:
     int NextItem(HMENU menu, int from, int step, bool bar);
 
     Display* dpy_;
+    cairo_device_t* device_ = nullptr;
+    bool direct_ = false;
+    GC gc_ = nullptr;
     int screen_ = 0;
     Window root_ = 0;
     Atom wmProtocols_ = 0, wmDelete_ = 0, netName_ = 0, utf8_ = 0, netPid_ = 0;
@@ -296,6 +363,8 @@ private:
     HWND lastActive_ = 0, lastFocus_ = 0;
     MenuState menu_;
     Down down_;
+    Drag drag_;
+    Time systemClick_ = 0;
     HWND buttonTarget_ = 0;
     bool altAlone_ = false;
     char typed_[256] = {};
@@ -348,7 +417,7 @@ void InteractiveDesktop::Create(HWND h) {
     XChangeProperty(dpy_, x.id, netPid_, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
     if (w->owner)
         if (XWin* o = WinOf(w->owner)) XSetTransientForHint(dpy_, x.id, o->id);
-    x.surface = cairo_xlib_surface_create(dpy_, x.id, DefaultVisual(dpy_, screen_), W, H);
+    x.surface = NewSurface(x.id, W, H);
     wins_[h] = x;
 }
 
@@ -361,23 +430,24 @@ void InteractiveDesktop::Sync() {
         if (show && !WinOf(h)) Create(h);
         XWin* x = WinOf(h);
         if (!x) continue;
-        if (!EqualRect(&x->rect, &w->rect)) {
-            const int W = std::max(1, int(w->rect.right - w->rect.left)), H = std::max(1, int(w->rect.bottom - w->rect.top));
+        const RECT want = ShownRect(h);
+        if (!EqualRect(&x->rect, &want)) {
+            const int W = std::max(1, int(want.right - want.left)), H = std::max(1, int(want.bottom - want.top));
             const bool sized = (x->rect.right - x->rect.left) != W || (x->rect.bottom - x->rect.top) != H;
             if (sized) {
                 XSizeHints* hints = XAllocSizeHints();
                 hints->flags = USPosition | PPosition | PSize;
-                if (!(w->style & WS_THICKFRAME)) {
+                if (!(w->style & WS_THICKFRAME) || IsIconic(h)) {
                     hints->flags |= PMinSize | PMaxSize;
                     hints->min_width = hints->max_width = W;
                     hints->min_height = hints->max_height = H;
                 }
                 XSetWMNormalHints(dpy_, x->id, hints);
                 XFree(hints);
-                cairo_xlib_surface_set_size(x->surface, W, H);
+                Resize(x->surface, x->id, W, H);
             }
-            XMoveResizeWindow(dpy_, x->id, w->rect.left, w->rect.top, unsigned(W), unsigned(H));
-            x->rect = w->rect;
+            XMoveResizeWindow(dpy_, x->id, want.left, want.top, unsigned(W), unsigned(H));
+            x->rect = want;
             x->dirty = true;
         }
         const std::string title = Title(h);
@@ -437,16 +507,19 @@ void InteractiveDesktop::Sync() {
 void InteractiveDesktop::Paint(HWND h, XWin& x) {
     x.dirty = false;
     cairo_t* cr = cairo_create(x.surface);
-    cairo_push_group(cr);
+    if (!direct_) cairo_push_group(cr);
     xpaint::Look look;
     look.active = x.active;
     if (menu_.owner == h && !menu_.system) look.menuItem = menu_.barItem;
     look.systemBoxDown = menu_.owner == h && menu_.system;
-    xpaint::PaintWindow(cr, h, look);
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
+    if (IsIconic(h)) xpaint::PaintIconic(cr, h, look);
+    else xpaint::PaintWindow(cr, h, look);
+    if (!direct_) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+    }
     cairo_destroy(cr);
-    cairo_surface_flush(x.surface);
+    Show(x.id, x.surface);
 }
 
 bool InteractiveDesktop::Idle(const IdleState& state) {
@@ -505,11 +578,11 @@ void InteractiveDesktop::Handle(XEvent& e) {
             if (HWND h = HwndOf(e.xconfigure.window)) {
                 XWin* x = WinOf(h);
                 const int W = e.xconfigure.width, H = e.xconfigure.height;
-                if (W != x->rect.right - x->rect.left || H != x->rect.bottom - x->rect.top) {
+                if (!IsIconic(h) && (W != x->rect.right - x->rect.left || H != x->rect.bottom - x->rect.top)) {
                     // The window manager sized it: the program gets the new size.
                     x->rect.right = x->rect.left + W;
                     x->rect.bottom = x->rect.top + H;
-                    cairo_xlib_surface_set_size(x->surface, W, H);
+                    Resize(x->surface, x->id, W, H);
                     SetWindowPos(h, 0, 0, 0, W, H, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
                     x->dirty = true;
                 }
@@ -566,7 +639,13 @@ HWND InteractiveDesktop::Hit(HWND top, POINT p, POINT& client, int& part) {
     for (int depth = 0; depth < 32; ++depth) {
         detail::Window* w = GetWindowObject(at);
         HWND next = 0;
-        for (HWND c : w->children) {
+        // A dropped list lies over the controls below its combo box.
+        std::vector<HWND> order;
+        for (HWND c : w->children)
+            if (ClassName(c) == "COMBOBOX" && SendMessage(c, CB_GETDROPPEDSTATE, 0, 0)) order.push_back(c);
+        for (HWND c : w->children)
+            if (std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
+        for (HWND c : order) {
             detail::Window* cw = GetWindowObject(c);
             if (!cw || !(cw->style & WS_VISIBLE)) continue;
             RECT r = cw->rect;
@@ -685,6 +764,12 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
     const POINT p{e.x, e.y};
     const xpaint::Frame f = xpaint::FrameOf(top);
     if (menu_.active()) {
+        // A double click on the system menu's box closes the window.
+        if (menu_.owner == top && menu_.system && PtInRect(&f.systemBox, p) && e.time - systemClick_ < Time(kDoubleClickMs)) {
+            CloseMenu(true);
+            CloseRequest(top);
+            return;
+        }
         if (menu_.owner == top && PtInRect(&f.menuBar, p) && !menu_.system) {
             const auto items = xpaint::MenuBarItems(top);
             for (size_t i = 0; i < items.size(); ++i)
@@ -704,6 +789,16 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
     }
     if (GetActiveWindow() != top) SetActiveWindow(top);
     if (!IsWindow(top)) return;
+    if (IsIconic(top)) {
+        // A minimized window's icon: a double click restores it.
+        if (e.button == Button1 && down_.hwnd == top && e.time - down_.time < Time(kDoubleClickMs)) {
+            down_ = Down{};
+            PostMessage(top, WM_SYSCOMMAND, SC_RESTORE, 0);
+        } else if (e.button == Button1) {
+            down_ = Down{top, e.time, e.x, e.y};
+        }
+        return;
+    }
     if (e.button == Button4 || e.button == Button5) {
         POINT client;
         int part;
@@ -712,6 +807,7 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
     }
     if (e.button != Button1) return;
     if (PtInRect(&f.systemBox, p)) {
+        systemClick_ = e.time;
         OpenSystemMenu(top, false);
         return;
     }
@@ -721,6 +817,11 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
     }
     if (PtInRect(&f.maximizeBox, p)) {
         PostMessage(top, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        return;
+    }
+    if (PtInRect(&f.caption, p)) {
+        // The caption moves the window while the button is held.
+        drag_ = Drag{top, e.x_root, e.y_root, int(GetWindowObject(top)->rect.left), int(GetWindowObject(top)->rect.top)};
         return;
     }
     if (PtInRect(&f.menuBar, p)) {
@@ -736,6 +837,8 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
     HWND target = GetCapture();
     if (target) client = ClientPoint(top, target, p);
     else target = Hit(top, p, client, part);
+    CloseDroppedLists(top, target);
+    if (!IsWindow(target)) return;
     if (!IsWindowEnabled(target)) return;
     if (part) {
         ScrollClick(target, part, client);
@@ -751,12 +854,22 @@ void InteractiveDesktop::OnButtonPress(const XButtonEvent& e) {
         down_ = Down{target, e.time, e.x, e.y};
     }
     buttonTarget_ = target;
+    // An edit counts the click in the model's character cells; the text shows in the desktop's font.
+    if (ClassName(target) == "EDIT" && !(tw->style & ES_MULTILINE)) {
+        int h = 16, cw = 8;
+        detail::FontMetrics(detail::ControlFont(target), h, cw);
+        client.x = 1 + xpaint::EditPositionAt(target, client.x) * cw;
+    }
     PostMessage(target, message, MK_LBUTTON, MAKELPARAM(WORD(client.x), WORD(client.y)));
 }
 
 void InteractiveDesktop::OnButtonRelease(const XButtonEvent& e) {
     if (e.button != Button1) return;
     buttonHeld_ = false;
+    if (drag_.hwnd) {
+        drag_ = Drag{};
+        return;
+    }
     if (menu_.window && e.window == menu_.window) {
         const auto items = xpaint::PopupItems(menu_.popup);
         for (size_t i = 0; i < items.size(); ++i) {
@@ -780,6 +893,13 @@ void InteractiveDesktop::OnButtonRelease(const XButtonEvent& e) {
 }
 
 void InteractiveDesktop::OnMotion(const XMotionEvent& e) {
+    if (drag_.hwnd) {
+        if (IsWindow(drag_.hwnd))
+            SetWindowPos(drag_.hwnd, 0, drag_.windowX + (e.x_root - drag_.rootX), drag_.windowY + (e.y_root - drag_.rootY), 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        else drag_ = Drag{};
+        return;
+    }
     if (menu_.window && e.window == menu_.window) {
         const auto items = xpaint::PopupItems(menu_.popup);
         for (size_t i = 0; i < items.size(); ++i)
@@ -793,6 +913,23 @@ void InteractiveDesktop::OnMotion(const XMotionEvent& e) {
     if (!target || !IsWindow(target) || TopOf(target) != top) return;
     const POINT client = ClientPoint(top, target, POINT{e.x, e.y});
     PostMessage(target, WM_MOUSEMOVE, buttonHeld_ ? MK_LBUTTON : 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
+}
+
+void InteractiveDesktop::CloseDroppedLists(HWND top, HWND clicked) {
+    std::vector<HWND> all;
+    std::vector<HWND> stack = {top};
+    while (!stack.empty()) {
+        HWND h = stack.back();
+        stack.pop_back();
+        for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            all.push_back(c);
+            stack.push_back(c);
+        }
+    }
+    for (HWND c : all)
+        if (IsWindow(c) && ClassName(c) == "COMBOBOX" && c != clicked && !IsChild(c, clicked) &&
+            SendMessage(c, CB_GETDROPPEDSTATE, 0, 0))
+            SendMessage(c, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
 void InteractiveDesktop::DialogMnemonic(HWND dialog, char c) {
@@ -975,6 +1112,10 @@ void InteractiveDesktop::OpenBarItem(HWND owner, int item, bool selectFirst) {
     SendMessage(owner, WM_INITMENUPOPUP, popup, MAKELPARAM(WORD(item), 0));
     if (!IsWindow(owner) || !menu_.active()) return;
     const auto items = xpaint::MenuBarItems(owner);
+    if (size_t(item) >= items.size()) {  // the program took the item away meanwhile
+        CloseMenu(true);
+        return;
+    }
     const RECT r = items[size_t(item)];
     ShowPopup(owner, popup, r.left, r.bottom, selectFirst);
 }
@@ -1007,7 +1148,7 @@ void InteractiveDesktop::ShowPopup(HWND owner, HMENU popup, int x, int y, bool s
     menu_.window = XCreateWindow(dpy_, root_, rx, ry, unsigned(std::max(1, int(s.cx))), unsigned(std::max(1, int(s.cy))), 0,
                                  CopyFromParent, InputOutput, CopyFromParent,
                                  CWOverrideRedirect | CWBackPixel | CWEventMask | CWSaveUnder, &a);
-    menu_.surface = cairo_xlib_surface_create(dpy_, menu_.window, DefaultVisual(dpy_, screen_), int(s.cx), int(s.cy));
+    menu_.surface = NewSurface(menu_.window, int(s.cx), int(s.cy));
     menu_.popup = popup;
     menu_.selected = -1;
     XMapRaised(dpy_, menu_.window);
@@ -1018,12 +1159,14 @@ void InteractiveDesktop::ShowPopup(HWND owner, HMENU popup, int x, int y, bool s
 void InteractiveDesktop::PaintPopup() {
     if (!menu_.surface) return;
     cairo_t* cr = cairo_create(menu_.surface);
-    cairo_push_group(cr);
+    if (!direct_) cairo_push_group(cr);
     xpaint::PaintPopup(cr, menu_.popup, menu_.selected);
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
+    if (!direct_) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+    }
     cairo_destroy(cr);
-    cairo_surface_flush(menu_.surface);
+    Show(menu_.window, menu_.surface);
     XFlush(dpy_);
 }
 

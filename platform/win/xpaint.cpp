@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include <fontconfig/fontconfig.h>
 
 namespace win::xpaint {
 namespace {
@@ -154,10 +157,28 @@ std::string Stripped(const std::string& s, int* underline = nullptr) {
     return out;
 }
 
+// A context for measuring texts. At the end of the process it goes, and cairo's
+// caches of fonts with it (no cairo object may be left then).
+cairo_surface_t* g_measureSurface = nullptr;
+cairo_t* g_measure = nullptr;
+
+void ReleaseCairo() {
+    if (g_measure) cairo_destroy(g_measure);
+    if (g_measureSurface) cairo_surface_destroy(g_measureSurface);
+    g_measure = nullptr;
+    g_measureSurface = nullptr;
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 cairo_t* Measurer() {
-    static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    static cairo_t* cr = cairo_create(s);
-    return cr;
+    if (!g_measure) {
+        static const bool registered = std::atexit(ReleaseCairo) == 0;
+        (void)registered;
+        g_measureSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        g_measure = cairo_create(g_measureSurface);
+    }
+    return g_measure;
 }
 
 double LabelWidth(const std::string& label, const std::string& face = "System", int h = 16) {
@@ -493,16 +514,41 @@ void GroupBox(cairo_t* cr, HWND hwnd, int W, int H) {
     Label(cr, 8, 0, label, IsWindowEnabled(hwnd) ? kBlack : kShadow, face, h);
 }
 
+// Where a one-line edit's text begins (it moves left to keep the caret in view).
+double EditOrigin(HWND hwnd, const std::string& text, size_t caretAt, int W, cairo_t* m) {
+    const double caret = Width(m, Utf8(text.substr(0, caretAt)));
+    return 2 - std::max(0.0, caret + 3 - W);
+}
+
+std::string EditText(HWND hwnd) {
+    std::string text = TextOf(hwnd);
+    if (GetWindowLong(hwnd, GWL_STYLE) & ES_PASSWORD) text = std::string(text.size(), '*');
+    return text;
+}
+
 void Edit(cairo_t* cr, HWND hwnd, int W, int H) {
     const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
     Fill(cr, 0, 0, W, H, Background(hwnd, kWhite));
     const bool focus = GetFocus() == hwnd;
     if (style & ES_MULTILINE) {
         Play(cr, DrawingOf(hwnd));
+        if (!focus) return;
+        // The caret at its line and column, where the model drew that line.
+        const std::string all = TextOf(hwnd);
+        const size_t caret = std::min<size_t>(HIWORD(DWORD(SendMessage(hwnd, EM_GETSEL, 0, 0))), all.size());
+        const size_t lineStart = all.rfind('\n', caret == 0 ? std::string::npos : caret - 1);
+        const size_t from = lineStart == std::string::npos || caret == 0 ? 0 : lineStart + 1;
+        const int line = int(std::count(all.begin(), all.begin() + long(caret), '\n'));
+        std::string before = all.substr(from, caret - from);
+        if (!before.empty() && before.back() == '\r') before.pop_back();
+        const int h = HeightOf(hwnd);
+        cairo_t* m = Measurer();
+        Select(m, Choose(FaceOf(hwnd), h));
+        const int x = int(std::round(1 + Width(m, Utf8(before))));
+        Fill(cr, x, 1 + line * h, x + 1, 1 + (line + 1) * h, kBlack);
         return;
     }
-    std::string text = TextOf(hwnd);
-    if (style & ES_PASSWORD) text = std::string(text.size(), '*');
+    const std::string text = EditText(hwnd);
     const DWORD sel = DWORD(SendMessage(hwnd, EM_GETSEL, 0, 0));
     const size_t a = std::min<size_t>(LOWORD(sel), text.size()), b = std::min<size_t>(HIWORD(sel), text.size());
     const std::string face = FaceOf(hwnd);
@@ -511,8 +557,7 @@ void Edit(cairo_t* cr, HWND hwnd, int W, int H) {
     Select(m, Choose(face, h));
     auto at = [&](size_t n) { return Width(m, Utf8(text.substr(0, n))); };
     const double caret = at(b);
-    const double shift = std::max(0.0, caret + 3 - W);
-    const double x0 = 2 - shift;
+    const double x0 = EditOrigin(hwnd, text, b, W, m);
     const double ty = std::max(0, (H - h) / 2);
     const COLORREF ink = IsWindowEnabled(hwnd) ? kBlack : kShadow;
     Text(cr, x0, ty, text, face, h, ink);
@@ -586,6 +631,30 @@ void ChildNonClient(cairo_t* cr, HWND child) {
     (void)nc;
 }
 
+// A static text's mnemonic, underlined where the first line of its drawing shows it.
+void StaticMnemonic(cairo_t* cr, HWND hwnd) {
+    const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+    const DWORD type = style & SS_TYPEMASK;
+    if ((style & SS_NOPREFIX) || !(type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) return;
+    int under = -1;
+    const std::string text = Stripped(TextOf(hwnd), &under);
+    if (under < 0) return;
+    for (const DrawOp& op : DrawingOf(hwnd)) {
+        if (op.kind != DrawOp::Kind::Text) continue;
+        if (size_t(under) >= op.text.size() || text.compare(0, op.text.size(), op.text) != 0) return;
+        cairo_t* m = Measurer();
+        Select(m, Choose(op.face, op.fontHeight));
+        const double natural = Width(m, Utf8(op.text));
+        const double cell = op.rect.right - op.rect.left;
+        const double scale = natural > cell && natural > 0 ? cell / natural : 1;
+        const double from = op.rect.left + scale * Width(m, Utf8(op.text.substr(0, size_t(under))));
+        const double to = op.rect.left + scale * Width(m, Utf8(op.text.substr(0, size_t(under) + 1)));
+        const int y = op.rect.top + op.fontHeight - 3;
+        Fill(cr, int(std::round(from)), y, int(std::round(to)), y + 1, op.color);
+        return;
+    }
+}
+
 void Client(cairo_t* cr, HWND hwnd, int W, int H) {
     const std::string cls = ClassOf(hwnd);
     const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
@@ -618,6 +687,7 @@ void Client(cairo_t* cr, HWND hwnd, int W, int H) {
     }
     Play(cr, drawing);
     if (cls == "COMBOBOX") ComboButton(cr, hwnd, W, H);
+    if (cls == "STATIC") StaticMnemonic(cr, hwnd);
 }
 
 // The window's client area and its children; cr's origin at the client's top-left.
@@ -815,6 +885,26 @@ int MnemonicItem(HMENU menu, char c) {
     return -1;
 }
 
+int EditPositionAt(HWND edit, int x) {
+    const std::string text = EditText(edit);
+    RECT client;
+    GetClientRect(edit, &client);
+    cairo_t* m = Measurer();
+    Select(m, Choose(FaceOf(edit), HeightOf(edit)));
+    const size_t caret = std::min<size_t>(HIWORD(DWORD(SendMessage(edit, EM_GETSEL, 0, 0))), text.size());
+    const double x0 = EditOrigin(edit, text, caret, client.right, m);
+    size_t best = 0;
+    double bestDistance = 1e9;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const double d = std::abs(x0 + Width(m, Utf8(text.substr(0, i))) - x);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return int(best);
+}
+
 RECT ChildClientIn(HWND top, HWND child) {
     POINT a{0, 0}, b{0, 0};
     ClientToScreen(top, &a);
@@ -915,6 +1005,31 @@ void PaintWindow(cairo_t* cr, HWND top, const Look& look) {
     }
     cairo_restore(cr);
     cairo_restore(cr);
+}
+
+void PaintIconic(cairo_t* cr, HWND top, const Look& look) {
+    Fill(cr, 0, 0, kIconicWidth, kIconicHeight, GetSysColor(COLOR_BACKGROUND));
+    const int ix = (kIconicWidth - 32) / 2, iy = 2;
+    HICON icon = HICON(GetClassWord(top, GCW_HICON));
+    if (icon) {
+        PaintIcon(cr, ix, iy, icon);
+    } else {
+        cairo_save(cr);
+        cairo_rectangle(cr, ix, iy, 32, 32);
+        cairo_clip(cr);
+        cairo_translate(cr, ix, iy);
+        Fill(cr, 0, 0, 32, 32, kWhite);
+        Play(cr, DrawingOf(top));
+        cairo_restore(cr);
+    }
+    std::string title = TextOf(top);
+    cairo_t* m = Measurer();
+    Select(m, Choose("Helv", 13));
+    while (title.size() > 1 && Width(m, Utf8(title)) > kIconicWidth - 4) title.pop_back();
+    const double tw = Width(m, Utf8(title));
+    const int lx = int(std::floor((kIconicWidth - tw) / 2)) - 2, ly = iy + 34;
+    Fill(cr, lx, ly, int(std::ceil(lx + tw + 4)), ly + 15, look.active ? GetSysColor(COLOR_ACTIVECAPTION) : kWhite);
+    Text(cr, lx + 2, ly + 1, title, "Helv", 13, look.active ? kWhite : kBlack);
 }
 
 bool PaintToPng(HWND top, const std::string& path) {

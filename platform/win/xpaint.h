@@ -40,6 +40,13 @@ struct Look {
 // Paints the whole window (its top-left corner at 0,0 of cr).
 void PaintWindow(cairo_t* cr, HWND top, const Look& look);
 
+// A minimized window shows as its icon with its title below, kIconicWidth by
+// kIconicHeight: the class's icon, else what the program drew in its first 32
+// by 32 pixels.
+constexpr int kIconicWidth = 76;
+constexpr int kIconicHeight = 56;
+void PaintIconic(cairo_t* cr, HWND top, const Look& look);
+
 // The menu-bar items' rectangles, in the window's coordinates (separators included, empty).
 std::vector<RECT> MenuBarItems(HWND top);
 // A popup's size and its items' rectangles (in the popup's coordinates).
@@ -51,6 +58,10 @@ void PaintPopup(cairo_t* cr, HMENU popup, int selected);
 int MnemonicItem(HMENU menu, char c);
 // The mnemonic of a text ('&' letter, lower case), 0 when it has none.
 char Mnemonic(const std::string& text);
+
+// The character position of a one-line edit that x (its client coordinates) is
+// nearest, as the edit is painted (the model counts in whole character cells).
+int EditPositionAt(HWND edit, int x);
 
 // The client rectangle of a child in the top-level window's coordinates.
 RECT ChildClientIn(HWND top, HWND child);

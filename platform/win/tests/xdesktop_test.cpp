@@ -274,6 +274,28 @@ TEST(WinPainter, EveryControlKind) {
     win::SetDesktop(nullptr);
 }
 
+// A click in an edit lands between the characters as they are shown, not as the model's cells count them.
+TEST(WinPainter, EditPositionsFollowTheShownText) {
+    win::ResetModel();
+    win::ScriptedDesktop d;
+    win::SetDesktop(&d);
+    HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 100, 0, 0, 0, nullptr);
+    HWND edit = CreateWindow("EDIT", "WWWiii", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 200, 24, parent, HMENU(3), 0, nullptr);
+    ASSERT_NE(edit, 0);
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 0), 0);
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 1000), 6);
+    // Wide letters: x 25 is the model's third cell but the second W as shown.
+    EXPECT_EQ(win::xpaint::EditPositionAt(edit, 25), 2);
+    int last = 0;
+    for (int x = 0; x < 120; ++x) {
+        const int at = win::xpaint::EditPositionAt(edit, x);
+        EXPECT_GE(at, last) << x;
+        last = at;
+    }
+    DestroyWindow(parent);
+    win::SetDesktop(nullptr);
+}
+
 TEST(WinPainter, MenuBarItemsFollowTheirTexts) {
     win::ResetModel();
     win::ScriptedDesktop d;
@@ -327,16 +349,23 @@ TEST(WinInteractiveDesktop, ShowsTheWindowAndTheDialogAndTakesKeys) {
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings")));
     ASSERT_TRUE(x.Type(d, "Hello World"));
     ASSERT_TRUE(x.Key(d, "Tab Down Down Tab space"));  // the list's third item, the check box cleared
+    // The list scrolls by its scroll bar's down arrow (twice) and the wheel (three lines).
+    ASSERT_TRUE(x.Click(d, 243, 199, 1, 2));
+    ASSERT_TRUE(x.Click(d, 100, 150, 5));
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings-filled")));
     ASSERT_TRUE(x.Key(d, "shift+Tab shift+Tab alt+e"));  // back to the edit; Alt+E checks the box again
-    ASSERT_TRUE(x.Key(d, "Return"));                     // the default button
+    // The drop-down list: a click on its button drops it over the controls below, a click on an item chooses.
+    ASSERT_TRUE(x.Click(d, 420, 147));
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(d, "kuvxdemo-settings-dropped")));
+    ASSERT_TRUE(x.Click(d, 300, 199));
+    ASSERT_TRUE(x.Key(d, "Return"));  // the default button
     EXPECT_TRUE(x.WaitForWindowGone("Settings"));
     EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(w, "kuvxdemo-after")));
 
     // The window manager's close ends the program.
     ASSERT_TRUE(x.Close(w));
     EXPECT_EQ(p.Wait(), 0) << p.Err();
-    EXPECT_EQ(p.Out(), "shown\nsettings Hello World 2 1\nclose\nquit 0\n") << p.Err();
+    EXPECT_EQ(p.Out(), "shown\nsettings Hello World 2 1 2 5\nclose\nquit 0\n") << p.Err();
 }
 
 TEST(WinInteractiveDesktop, MenusByMouseAndMessageBoxesAsDialogs) {
@@ -361,11 +390,75 @@ TEST(WinInteractiveDesktop, MenusByMouseAndMessageBoxesAsDialogs) {
     ASSERT_TRUE(x.Close(box));
     EXPECT_TRUE(x.WaitForWindowGone("About Demo"));
 
+    // The minimize button makes the window its icon along the screen's foot; a double click restores it.
+    ASSERT_TRUE(x.Click(w, 360 - 4 - 19 - 19 - 1 + 9, 12));
+    std::string out;
+    x.Tool({"xdotool", "getwindowgeometry", w}, &out);
+    EXPECT_NE(out.find("76x56"), std::string::npos) << out;
+    const std::string icon = x.Screenshot(w, "kuvxdemo-icon");
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(icon));
+    ASSERT_TRUE(x.Click(w, 38, 20, 1, 2));
+    out.clear();
+    x.Tool({"xdotool", "getwindowgeometry", w}, &out);
+    EXPECT_NE(out.find("360x220"), std::string::npos) << out;
+
+    // A drag of the caption moves the window, for the program too.
+    ASSERT_EQ(x.Tool({"xdotool", "mousemove", "--window", w, "150", "12", "mousedown", "1", "mousemove_relative", "--", "30",
+                      "20", "sleep", "0.2", "mouseup", "1"}),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    out.clear();
+    x.Tool({"xdotool", "getwindowgeometry", w}, &out);
+    EXPECT_NE(out.find("Position: 70,60"), std::string::npos) << out;
+
     // The system menu's Close.
     ASSERT_TRUE(x.Click(w, 10, 10));
     ASSERT_TRUE(x.Key(w, "c"));
     EXPECT_EQ(p.Wait(), 0) << p.Err();
     EXPECT_EQ(p.Out(), "shown\nabout 1\nabout 2\nclose\nquit 0\n") << p.Err();
 }
+
+TEST(WinInteractiveDesktop, TimersRunWhileTheDesktopWaitsForInput) {
+    kuvtest::XDisplay x;
+    KUV_REQUIRE_XDISPLAY(x);
+    kuvtest::Process p = x.Start({kDemo, "-tick"});
+    const std::string w = x.WaitForWindow("Demo Window");
+    ASSERT_FALSE(w.empty()) << p.Err();
+    for (int i = 0; i < 100 && p.Out().find("tick 3") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(p.Out().find("tick 3"), std::string::npos);
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(x.Screenshot(w, "kuvxdemo-ticks")));
+    ASSERT_TRUE(x.Click(w, 10, 10, 1, 2));  // a double click on the system menu's box closes
+    EXPECT_EQ(p.Wait(), 0) << p.Err();
+    EXPECT_NE(p.Out().find("close\nquit 0\n"), std::string::npos) << p.Out();
+}
+
+#ifdef KUV_WIN_X
+TEST(XDisplayHelper, AnImageOfOneColourIsBlank) {
+    std::filesystem::create_directories(kuvtest::XDisplay::ArtefactDir());
+    const std::string png = kuvtest::XDisplay::ArtefactDir() + "/helper-blank.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 10);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_surface_write_to_png(s, png.c_str());
+    if (kuvtest::XDisplay::Colours(png) == 0) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        GTEST_SKIP() << "no identify";
+    }
+    EXPECT_EQ(kuvtest::XDisplay::Colours(png), 1);
+    EXPECT_FALSE(kuvtest::XDisplay::NotBlank(png));
+    cairo_set_source_rgb(cr, 0, 0, 0.5);
+    cairo_rectangle(cr, 0, 0, 5, 5);
+    cairo_fill(cr);
+    cairo_surface_write_to_png(s, png.c_str());
+    EXPECT_EQ(kuvtest::XDisplay::Colours(png), 2);
+    EXPECT_TRUE(kuvtest::XDisplay::NotBlank(png));
+    EXPECT_EQ(kuvtest::XDisplay::Colours(kuvtest::XDisplay::ArtefactDir() + "/no-such.png"), 0);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+#endif
 
 }  // namespace

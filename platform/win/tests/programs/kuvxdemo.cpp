@@ -1,10 +1,11 @@
 // kuvxdemo: a small Windows program for the interactive desktop's tests. Its
 // window "Demo Window" has a menu (File: Settings... F2, About..., Exit), a
 // text and a status line; the "Settings" dialog has an edit, a list box, a
-// check box, OK (the default) and Cancel. What the person did is written on
+// check box, a drop-down list, OK (the default) and Cancel. What the person did is written on
 // the standard output, one line each:
-//   shown | settings NAME ITEM CHECKED | settings cancelled | about N | close | quit CODE
-// "-box" shows a message box first ("about N" with its answer).
+//   shown | settings NAME ITEM CHECKED KIND TOP | settings cancelled | about N | close | quit CODE
+// "-box" shows a message box first ("about N" with its answer); "-tick" sets a
+// timer of 100 ms that counts in the window and writes "tick 3" at the third.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,10 +15,11 @@
 namespace {
 
 constexpr UINT kSettings = 101, kAbout = 102, kExit = 103;
-constexpr int kName = 10, kList = 11, kCheck = 12;
+constexpr int kName = 10, kList = 11, kCheck = 12, kKind = 13;
 
 HINSTANCE g_instance = 0;
 std::string g_status = "Ready";
+int g_ticks = 0;
 
 void Say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -33,6 +35,9 @@ BOOL SettingsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
             SendDlgItemMessage(dlg, kList, LB_SETCURSEL, 0, 0);
             SetDlgItemText(dlg, kName, "Station");
             CheckDlgButton(dlg, kCheck, BST_CHECKED);
+            for (const char* kind : {"Daily", "Weekly", "Monthly"})
+                SendDlgItemMessage(dlg, kKind, CB_ADDSTRING, 0, TextParam(kind));
+            SendDlgItemMessage(dlg, kKind, CB_SETCURSEL, 0, 0);
             return TRUE;
         }
         case WM_COMMAND:
@@ -41,7 +46,9 @@ BOOL SettingsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
                 GetDlgItemText(dlg, kName, name, sizeof name);
                 const LRESULT item = SendDlgItemMessage(dlg, kList, LB_GETCURSEL, 0, 0);
                 Say("settings " + std::string(name) + " " + std::to_string(item) + " " +
-                    std::to_string(IsDlgButtonChecked(dlg, kCheck)));
+                    std::to_string(IsDlgButtonChecked(dlg, kCheck)) + " " +
+                    std::to_string(SendDlgItemMessage(dlg, kKind, CB_GETCURSEL, 0, 0)) + " " +
+                    std::to_string(SendDlgItemMessage(dlg, kList, LB_GETTOPINDEX, 0, 0)));
                 g_status = std::string("Name: ") + name;
                 EndDialog(dlg, IDOK);
                 return TRUE;
@@ -60,7 +67,7 @@ const win::DialogTemplate kSettingsDialog = {
     .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
     .x = 20,
     .y = 10,
-    .cx = 180,
+    .cx = 220,
     .cy = 116,
     .caption = "Settings",
     .items =
@@ -72,6 +79,8 @@ const win::DialogTemplate kSettingsDialog = {
             {"BUTTON", "&Enabled", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 8, 98, 80, 12},
             {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 132, 6, 40, 14},
             {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 132, 24, 40, 14},
+            {"STATIC", "&Kind:", -1, SS_LEFT, 132, 44, 40, 10},
+            {"COMBOBOX", "", kKind, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 132, 56, 80, 50},
         },
 };
 
@@ -107,6 +116,11 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYDOWN:
             if (wParam == VK_F1 + 1) Settings(hwnd);
             return 0;
+        case WM_TIMER:
+            g_status = "Ticks: " + std::to_string(++g_ticks);
+            if (g_ticks == 3) Say("tick 3");
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case WM_COMMAND:
             if (wParam == kSettings) Settings(hwnd);
             else if (wParam == kAbout) About(hwnd);
@@ -127,6 +141,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int show) {
     wc.lpfnWndProc = MainProc;
     wc.hInstance = instance;
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.hIcon = LoadIcon(0, MAKEINTRESOURCE(IDI_APPLICATION));
     wc.lpszClassName = "KuvXDemo";
     if (!RegisterClass(&wc)) return 1;
     HMENU file = CreatePopupMenu();
@@ -142,6 +157,7 @@ int DemoMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int show) {
     UpdateWindow(hwnd);
     Say("shown");
     if (commandLine && std::strcmp(commandLine, "-box") == 0) About(hwnd);
+    if (commandLine && std::strcmp(commandLine, "-tick") == 0) SetTimer(hwnd, 1, 100, nullptr);
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
         TranslateMessage(&msg);
