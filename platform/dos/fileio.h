@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -21,6 +22,17 @@ struct FindData {
 };
 // The entry of a regular file (no directories); false when there is none.
 bool FindFirst(const std::string& dosPath, FindData& out);
+
+// Find-first and find-next over a pattern: the entries of the pattern's
+// directory whose names match its last component ('*' and '?' as DOS matches
+// them, without regard to case), in the order the directory returns them.
+// attributes 0 finds regular files only; with kFindDirectory directories too.
+constexpr uint8_t kFindDirectory = 0x10;
+struct FoundEntry {
+    std::string name;
+    bool directory = false;
+};
+std::vector<FoundEntry> FindEntries(const std::string& dosPattern, uint8_t attributes);
 
 // Opens a file for reading in binary mode; -1 when it cannot be opened.
 int OpenRead(const std::string& dosPath);

@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "platform/dos/dos.h"
+#include "platform/win/internal.h"
 #include "platform/win/sessionimpl.h"
 
 namespace win::detail {
@@ -66,6 +68,16 @@ std::string ModelLibraryPath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ModelLibraryPath), &info) && info.dli_fname) return info.dli_fname;
     return "";
+}
+
+// A name that is a library's file rather than a module's name: it holds a
+// directory or a drive, or an extension other than the shared object's.
+bool IsLibraryFile(const std::string& name) {
+    if (name.find_first_of("\\:") != std::string::npos) return true;
+    const size_t slash = name.find_last_of('/');
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    return Upper(name.substr(dot)) != ".SO";
 }
 
 }  // namespace
@@ -200,6 +212,19 @@ HINSTANCE LoadLibrary(const char* name) {
     ProgramModule();
     const std::string module = ModuleName(name);
     HMODULE h = FindModule(module);
+    if (IsLibraryFile(name)) {
+        // A library file named by its DOS path (an applet library "C:\\WINDOWS\\SYSTEM\\MAIN.CPL"):
+        // a shared object of ours whose module takes the file's base name. The
+        // file must be there, also when a module of its name is loaded.
+        const std::string host = dos::HostPath(name);
+        if (host.empty() || !dos::FileExists(name) || dos::IsDirectory(name)) return 2;
+    }
+    if (!h && IsLibraryFile(name)) {
+        const std::string host = dos::HostPath(name);
+        if (!dlopen(host.c_str(), RTLD_NOW | RTLD_GLOBAL)) return 11;
+        h = FindModule(module);
+        if (!h) return 11;
+    }
     if (!h) {
         const std::string file = "lib" + module + ".so";
         std::vector<std::string> candidates;

@@ -256,9 +256,18 @@ BOOL WriteProfileString(const char* section, const char* key, const char* value)
     return WritePrivateProfileString(section, key, value, "WIN.INI");
 }
 
-UINT GetWindowsDirectory(char* out, UINT size) {
-    const std::string dir = ws::WindowsDirectory();
+namespace {
+UINT CopyDirectory(const std::string& dir, char* out, UINT size) {
     if (!out || size == 0 || dir.size() >= size) return UINT(dir.size() + 1);
     std::memcpy(out, dir.c_str(), dir.size() + 1);
     return UINT(dir.size());
+}
+}  // namespace
+
+UINT GetWindowsDirectory(char* out, UINT size) { return CopyDirectory(ws::WindowsDirectory(), out, size); }
+
+UINT GetSystemDirectory(char* out, UINT size) {
+    std::string dir = ws::WindowsDirectory();
+    if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
+    return CopyDirectory(dir + "SYSTEM", out, size);
 }

@@ -33,3 +33,5 @@ UINT GetProfileInt(const char* section, const char* key, int def);
 BOOL WriteProfileString(const char* section, const char* key, const char* value);
 
 UINT GetWindowsDirectory(char* out, UINT size);
+// The Windows system directory: SYSTEM in the Windows directory.
+UINT GetSystemDirectory(char* out, UINT size);

@@ -1,0 +1,107 @@
+// The icon browser on the scripted desktop over an icon library and an
+// applet library's icons, and the status line while the applets load.
+#include <gtest/gtest.h>
+
+#include "agents/cpanel/tests/fixture.h"
+#include "netlib/krtl/iconlib.h"
+
+namespace {
+
+using namespace cpanel;
+using namespace cpaneltest;
+
+class IconBrowser : public Panel {
+protected:
+    void SetUp() override {
+        Panel::SetUp();
+        ASSERT_TRUE(BindSystemLibrary());
+        ::mkdir(Host("ICONS").c_str(), 0755);
+        krtl::LibraryIcon saw, hammer, sun;
+        saw.name = "Saw";
+        hammer.name = "Hammer";
+        sun.name = "Sun";
+        const auto bytes = krtl::BuildIconLibrary({{"Tools", {hammer, saw}}, {"Weather", {sun}}});
+        std::ofstream(Host("ICONS/SET.QIL"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        InstallApplet("TESTA.CPL");
+        AddItem("Alpha");
+        ClearWorkingCopies();
+        ASSERT_EQ(MakeWorkingCopies(), 1);
+    }
+    ItemRecord Copy() {
+        const HGLOBAL h = FindWorkingCopy(0);
+        const ItemRecord r = *LockCopy(h);
+        UnlockCopy(h);
+        return r;
+    }
+    void SetCopy(const char* path, const char* file, const char* folder, const char* name, int number) {
+        const HGLOBAL h = FindWorkingCopy(0);
+        ItemRecord* c = LockCopy(h);
+        SetField(c->IconPath, path);
+        SetField(c->IconFileName, file);
+        SetField(c->IconFolder, folder);
+        SetField(c->IconName, name);
+        c->IconNumber = int16_t(number);
+        UnlockCopy(h);
+    }
+    int Browse() { return DialogBoxParam(ProgramInstanceHandle, "BrowseIcon", 0, BROWSEDLGPROC, 0); }
+};
+
+TEST_F(IconBrowser, OkAtOnceKeepsALibrarysFolderAndIcon) {
+    SetCopy("C:\\ICONS\\", "SET.QIL", "Tools", "Saw", -1);
+    desktop.Add("click 1");
+    EXPECT_EQ(Browse(), 1);
+    const ItemRecord c = Copy();
+    EXPECT_STREQ(c.IconFolder, "Tools");
+    EXPECT_STREQ(c.IconName, "Saw");
+    EXPECT_EQ(c.IconNumber, -1);
+    EXPECT_GT(c.Icon, 1);
+    EXPECT_EQ(c.Changed, 1);
+}
+
+TEST_F(IconBrowser, OkAtOnceKeepsAnIconFilesNumber) {
+    SetCopy("C:\\WIN\\SYSTEM\\", "TESTA.CPL", "", "", 1);
+    desktop.Add("click 1");
+    EXPECT_EQ(Browse(), 1);
+    EXPECT_EQ(Copy().IconNumber, 1);
+    EXPECT_STREQ(Copy().IconFolder, "");
+}
+
+TEST_F(IconBrowser, AnotherPathLoadsFirstAndASecondOkAccepts) {
+    SetCopy("C:\\ICONS\\", "SET.QIL", "Tools", "Saw", -1);
+    desktop.Add("type 430 C:\\WIN\\SYSTEM\\TESTA.CPL");
+    desktop.Add("click 1");  // loads the file, stays
+    desktop.Add("click 1");  // accepts: no row chosen, the library's folder is not kept
+    EXPECT_EQ(Browse(), 1);
+    const ItemRecord c = Copy();
+    EXPECT_STREQ(c.IconPath, "C:\\WIN\\SYSTEM\\");
+    EXPECT_STREQ(c.IconFileName, "TESTA.CPL");
+    EXPECT_STREQ(c.IconFolder, "");
+    EXPECT_EQ(c.IconNumber, 0);  // row 0 selected after the load
+    EXPECT_EQ(desktop.LogLines("end dialog \"Browse Icon\"").size(), 1u);
+}
+
+TEST_F(IconBrowser, ChoosingInALibraryStoresMinusOne) {
+    SetCopy("C:\\WIN\\SYSTEM\\", "TESTA.CPL", "", "", 1);
+    desktop.Add("type 430 c:\\icons\\set.qil");
+    desktop.Add("click 1");
+    desktop.Add("select 410 1");  // Weather
+    desktop.Add("select 420 0");  // Sun
+    desktop.Add("click 1");
+    EXPECT_EQ(Browse(), 1);
+    const ItemRecord c = Copy();
+    EXPECT_STREQ(c.IconFolder, "Weather");
+    EXPECT_STREQ(c.IconName, "Sun");
+    EXPECT_EQ(c.IconNumber, -1);
+}
+
+TEST_F(IconBrowser, CancelChangesNothing) {
+    SetCopy("C:\\ICONS\\", "SET.QIL", "Tools", "Saw", -1);
+    desktop.Add("select 410 1");
+    desktop.Add("click 2");
+    EXPECT_EQ(Browse(), 0);
+    EXPECT_STREQ(Copy().IconFolder, "Tools");
+    EXPECT_EQ(Copy().Changed, 0);
+}
+
+}  // namespace
