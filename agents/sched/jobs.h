@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dataset/naming.h"
+#include "dataset/dataset.h"
 
 static_assert(std::endian::native == std::endian::little, "records are stored little-endian");
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "netlib/net.h"
+#include "netlib/netlib.h"
 
 constexpr int16_t VolumeFileNumber = 22;
 constexpr int16_t DirectoryFileNumber = 23;

@@ -7,7 +7,6 @@
 
 #include "agents/disk/trevalin/trevalin.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/fileio.h"
 
 namespace trevalin {
 namespace {
