@@ -58,9 +58,22 @@ uint16_t NwSplitServerPath(const char* networkPath, char* server, uint16_t* conn
     if (!networkPath) return kNwInvalidPath;
     std::string text = networkPath;
     size_t sep = 0;
-    while (sep < text.size() && !IsSep(text[sep])) ++sep;
-    std::string serverName = text.substr(0, sep);
-    std::string rest = sep < text.size() ? text.substr(sep + 1) : std::string();
+    while (sep < text.size() && !IsSep(text[sep]) && text[sep] != ':') ++sep;
+    State s;
+    const bool read = Read(s);
+    std::string serverName, rest;
+    if (sep < text.size() && text[sep] == ':') {
+        // VOLUME:PATH without a server: the volume of the default connection's server.
+        auto st = read ? s.stations.find(c->station) : s.stations.end();
+        auto conn = st == s.stations.end() ? std::map<int, StationConnection>::const_iterator()
+                                           : st->second.table.find(st->second.primary);
+        if (st == s.stations.end() || conn == st->second.table.end()) return kNwNotAttached;
+        serverName = conn->second.server;
+        rest = text;
+    } else {
+        serverName = text.substr(0, sep);
+        rest = sep < text.size() ? text.substr(sep + 1) : std::string();
+    }
     size_t end = 0;
     while (end < rest.size() && rest[end] != ':' && !IsSep(rest[end])) ++end;
     std::string volumeName = rest.substr(0, end);
@@ -72,8 +85,7 @@ uint16_t NwSplitServerPath(const char* networkPath, char* server, uint16_t* conn
     Put(server, kNwNameSize, serverName);
     Put(volume, kNwVolumeNameSize, volumeName);
     Put(path, kNwPathSize, dir);
-    State s;
-    int handle = Read(s) ? HandleOf(*c, s, serverName) : 0;
+    int handle = read ? HandleOf(*c, s, serverName) : 0;
     if (conn) *conn = uint16_t(handle);
     return handle ? 0 : kNwNotAttached;
 }

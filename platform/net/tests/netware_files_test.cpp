@@ -83,6 +83,13 @@ TEST_F(Files, MappedDrivesResolveAndCancel) {
     EXPECT_EQ(conn, 0);
     EXPECT_STREQ(path, "APPS\\X");
     EXPECT_EQ(NwSplitServerPath("FS1", server, &conn, volume, path), kNwInvalidPath);
+    // A volume without a server is one of the default connection's server.
+    conn = 9;
+    ASSERT_EQ(NwSplitServerPath("VOL1:DOCS", server, &conn, volume, path), 0);
+    EXPECT_STREQ(server, "FS1");
+    EXPECT_EQ(conn, 1);
+    EXPECT_STREQ(volume, "VOL1");
+    EXPECT_STREQ(path, "DOCS");
 
     ASSERT_EQ(NwMapDriveBase('G' - 0x40, 1, 0, "SYS:", 0), 0);
     EXPECT_EQ(dos::HostPath("G:\\PUBLIC\\X.TXT"), sys + "/PUBLIC/X.TXT");

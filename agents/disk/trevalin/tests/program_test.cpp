@@ -29,7 +29,7 @@ TEST_F(Program, TheVolumeOption) {
         {"FS1/SYS:, FS1/VOL1:", 1, {"FS1/SYS:", "FS1/VOL1:"}},
         {"FS1/SYS:,", 1, {"FS1/SYS:"}},
         {"FS1/SYS:,FS1/NOPE:", 0, {}},
-        {"SYS:", 0, {}},  // the NetWare client maps SERVER/VOLUME only
+        {"SYS:", 1, {"SYS:"}},  // a volume of the default server
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -199,19 +199,20 @@ TEST_F(TrevalinRun, OptionDecisions) {
          "Disables Novell owner information\n -Batch Enables batch mode\n",
          false},
         {"batch without volumes shows the dialog", {"-batch", "-d:" + Dataset()}, kDialog, false},
-        {"a bare volume cannot be mapped", {"-batch", "-d:" + Dataset(), "-v:SYS:"},
-         "TREVALIN: Invalid Value for Argument '-v'\n" + kDialog, false},
         {"NoOwner No is refused", {"-batch", "-d:" + Dataset(), "-v:FS1/VOL1:", "-NoOwner:No"},
          "TREVALIN: Invalid Value for Argument '-NoOwner'\n" + kDialog, false},
         {"the dataset without its extension", {"-batch", "-d:" + box.Files() + "/DISK", "-v:FS1/VOL1:", "-NoOwner"}, "",
          true},
+        {"a volume of the default server", {"-batch", "-d:" + Dataset(), "-v:SYS:", "-NoOwner"}, "", true},
     };
+    size_t scanned = 0;  // volume records so far, one a scanned volume
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunResult r = Trevalin(c.args);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(Dump("22").size(), c.scans ? 1u : 0u);
+        if (c.scans) ++scanned;
+        EXPECT_EQ(Dump("22").size(), scanned);
     }
     EXPECT_TRUE(Dump("24").empty()) << "NoOwner";
 }
