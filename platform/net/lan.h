@@ -127,6 +127,9 @@ bool UpdateState(const Description& lan, const std::string& name, const std::fun
                  std::string* error = nullptr);
 // The document as it stands (an empty object when it does not exist).
 bool ReadState(const Description& lan, const std::string& name, nlohmann::json& out, std::string* error = nullptr);
+// Its text as it stands ("{}" when it does not exist), for callers that keep
+// what they made of the last text they read.
+bool ReadStateText(const Description& lan, const std::string& name, std::string& out, std::string* error = nullptr);
 
 // ---- Test hooks -------------------------------------------------------------------
 

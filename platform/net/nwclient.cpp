@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "platform/dos/dos.h"
 #include "platform/net/ndsclient.h"
@@ -183,8 +184,22 @@ std::string Key(const std::string& serverName) { return Upper(serverName); }
 bool Read(State& out) {
     const Client* c = Started();
     if (!c) return false;
-    json doc;
-    return ReadState(*c->lan, "netware", doc) && Decode(doc, out);
+    // Every call reads the document; the same text as last time is not decoded again.
+    static std::mutex lock;
+    static std::string lastText;
+    static State last;
+    std::string text;
+    if (!ReadStateText(*c->lan, "netware", text)) return false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (text != lastText || lastText.empty()) {
+        json doc = json::parse(text, nullptr, false);
+        State decoded;
+        if (doc.is_discarded() || !doc.is_object() || !Decode(doc, decoded)) return false;
+        last = std::move(decoded);
+        lastText = std::move(text);
+    }
+    out = last;
+    return true;
 }
 
 uint16_t Change(const std::function<uint16_t(State&)>& change) {

@@ -39,11 +39,11 @@ bool MakeDirectory(const std::string& dir, std::string* error) {
 
 std::string DocumentPath(const Description& lan, const std::string& name) { return lan.stateDir + "/" + name + ".json"; }
 
-bool Read(const std::string& path, json& out, std::string* error) {
+bool ReadText(const std::string& path, std::string& out, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) {
-            out = json::object();
+            out = "{}";
             return true;
         }
         if (error) *error = "LAN state " + path + ": cannot be read: " + std::strerror(errno);
@@ -51,7 +51,14 @@ bool Read(const std::string& path, json& out, std::string* error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    out = json::parse(text.str(), nullptr, false);
+    out = text.str();
+    return true;
+}
+
+bool Read(const std::string& path, json& out, std::string* error) {
+    std::string text;
+    if (!ReadText(path, text, error)) return false;
+    out = json::parse(text, nullptr, false);
     if (out.is_discarded() || !out.is_object()) {
         if (error) *error = "LAN state " + path + ": is not a state document (remove it to start the LAN afresh)";
         return false;
@@ -101,6 +108,10 @@ bool UpdateState(const Description& lan, const std::string& name, const std::fun
 
 bool ReadState(const Description& lan, const std::string& name, json& out, std::string* error) {
     return Read(DocumentPath(lan, name), out, error);
+}
+
+bool ReadStateText(const Description& lan, const std::string& name, std::string& out, std::string* error) {
+    return ReadText(DocumentPath(lan, name), out, error);
 }
 
 }  // namespace lan

@@ -226,6 +226,9 @@ void ServeWaiting() {
     s.lastPump = NowMs();
     if (s.listen < 0) return;
     for (;;) {
+        // A look first: an accept with nothing waiting costs a socket made and freed.
+        pollfd waiting{s.listen, POLLIN, 0};
+        if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN)) return;
         int fd = ::accept4(s.listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) continue;
