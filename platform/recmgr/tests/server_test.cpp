@@ -170,6 +170,8 @@ public:
     bool Connected() const { return connected_; }
     void Send(const void* p, size_t n) { EXPECT_EQ(::send(fd_, p, n, MSG_NOSIGNAL), ssize_t(n)); }
     void Send(const std::vector<uint8_t>& v) { Send(v.data(), v.size()); }
+    // A send the server may already have refused by closing the connection.
+    void SendMaybeRefused(const std::vector<uint8_t>& v) { (void)::send(fd_, v.data(), v.size(), MSG_NOSIGNAL); }
     // The reply header, or a magic of 0 when the server closed the connection.
     ReplyHeader Reply(std::vector<uint8_t>* rest = nullptr) {
         ReplyHeader h{};
@@ -342,7 +344,7 @@ TEST(Server, ConnectionsOfOtherUsersAreRefused) {
         RawSocket s(path);  // the directory is not this user's: straight to the socket
         if (!s.Connected()) _exit(4);
         auto f = Frame(kOpVersion, 0, 5, {}, {}, {});
-        s.Send(f);
+        s.SendMaybeRefused(f);
         _exit(s.ClosedByServer() ? 0 : 5);
     }
     int status = 0;
