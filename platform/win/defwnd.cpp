@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win/internal.h"
+#include "platform/win/sessionimpl.h"
 
 using namespace win::detail;
 
@@ -18,6 +18,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETTEXT: {
             const char* text = PointerParam<const char>(lParam);
             w->text = text ? text : "";
+            if (!w->parent) win::session::WindowRetitled(hwnd);
             return TRUE;
         }
         case WM_GETTEXT: {

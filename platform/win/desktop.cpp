@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/win/internal.h"
@@ -113,7 +114,12 @@ bool HeadlessDesktop::Idle(const IdleState& state) {
     if (state.timers && !ClockIsManual()) {
         DWORD now = GetTickCount();
         int32_t wait = int32_t(state.nextTimer - now);
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        if (wait > 0 && state.wakeFd >= 0) {
+            pollfd p{state.wakeFd, POLLIN, 0};
+            ::poll(&p, 1, wait);
+        } else if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        }
         return true;
     }
     return false;

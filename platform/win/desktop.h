@@ -49,6 +49,7 @@ struct IdleState {
     HWND modalDialog = 0;  // the dialog whose modal loop waits, 0 when none
     bool timers = false;   // a timer is set
     DWORD nextTimer = 0;   // when the next one is due (GetTickCount's clock)
+    int wakeFd = -1;       // readable when another program of the session sends: a wait ends then
 };
 
 class Desktop {

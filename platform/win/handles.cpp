@@ -9,6 +9,8 @@ namespace {
 
 constexpr size_t kFirst = 0x40;
 constexpr size_t kLast = 0xFFFE;  // 0xFFFF stands for every top-level window
+// Handles from the session's first up are given out by the session only.
+constexpr size_t kLastOwn = win::kFirstSessionHandle - 1;
 
 struct Table {
     std::vector<std::unique_ptr<Object>> slots = std::vector<std::unique_ptr<Object>>(kLast + 1);
@@ -24,15 +26,28 @@ Table& T() {
 
 HANDLE AddObject(std::unique_ptr<Object> object) {
     Table& t = T();
-    for (size_t tries = 0; tries <= kLast - kFirst; ++tries) {
+    for (size_t tries = 0; tries <= kLastOwn - kFirst; ++tries) {
         size_t h = t.next;
-        t.next = t.next >= kLast ? kFirst : t.next + 1;
+        t.next = t.next >= kLastOwn ? kFirst : t.next + 1;
         if (!t.slots[h]) {
             t.slots[h] = std::move(object);
             return HANDLE(h);
         }
     }
     return 0;
+}
+
+bool AddObjectAt(HANDLE handle, std::unique_ptr<Object> object) {
+    if (handle < win::kFirstSessionHandle || handle > kLast || T().slots[handle]) return false;
+    T().slots[handle] = std::move(object);
+    return true;
+}
+
+bool SlotFree(HANDLE handle) { return handle >= kFirst && handle <= kLast && !T().slots[handle]; }
+
+std::unique_ptr<Object> TakeObject(HANDLE handle) {
+    if (handle < kFirst || handle > kLast) return nullptr;
+    return std::move(T().slots[handle]);
 }
 
 Object* Lookup(HANDLE handle, Kind kind) {

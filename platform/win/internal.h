@@ -21,6 +21,11 @@ struct Object {
 // Handles run from 0x40 upwards and are not given out again until the numbers
 // wrap, so that a stale handle names nothing for as long as possible.
 HANDLE AddObject(std::unique_ptr<Object> object);  // 0 when the table is full
+// The session's handles (from kFirstSessionHandle up) are placed by number;
+// false when the number is no session handle or is taken.
+bool AddObjectAt(HANDLE handle, std::unique_ptr<Object> object);
+std::unique_ptr<Object> TakeObject(HANDLE handle);  // out of the table, not destroyed
+bool SlotFree(HANDLE handle);
 Object* Lookup(HANDLE handle, Kind kind);
 template <class T>
 T* Get(HANDLE handle) {
@@ -213,10 +218,14 @@ void DestroyGdiObjects();  // all but the stock ones
 // ---- Memory, modules, tasks ------------------------------------------------------------------
 struct GlobalBlock : Object {
     static constexpr Kind kKind = Kind::Global;
+    ~GlobalBlock() override;
     std::vector<uint8_t> bytes;
     DWORD size = 0;
     UINT flags = 0;
     int locks = 0;
+    // A block shared in the session: its bytes are this mapping of its file.
+    uint8_t* shared = nullptr;
+    size_t mapped = 0;
 };
 struct Module : Object {
     static constexpr Kind kKind = Kind::Module;
@@ -242,6 +251,8 @@ struct Task : Object {
 // The program's own module, instance and task, made at first use.
 HMODULE ProgramModule();
 HTASK ProgramTask();
+// Gives the program's own task, instance and module the session's handles.
+void RehomeProgram(HTASK task, HINSTANCE instance, HMODULE module);
 // Reaps the started programs that have ended and forgets their tasks.
 void ReapTasks();
 void ForgetTasksAndFiles();

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/win/internal.h"
+#include "platform/win/sessionimpl.h"
 
 using namespace win::detail;
 
@@ -11,12 +11,24 @@ namespace {
 
 constexpr DWORD kLargestBlock = 16u * 1024 * 1024;
 
-GlobalBlock* Block(HGLOBAL h) { return Get<GlobalBlock>(h); }
+// A block of this program, or another program's shared block, mapped here at first use.
+GlobalBlock* Block(HGLOBAL h) {
+    GlobalBlock* b = Get<GlobalBlock>(h);
+    if (b && b->shared && win::session::SharedGone(h)) {  // freed by another program
+        RemoveObject(h);
+        return nullptr;
+    }
+    if (!b && h >= win::kFirstSessionHandle) b = win::session::AttachShared(h);
+    return b;
+}
+
+uint8_t* Bytes(GlobalBlock* b) { return b->shared ? b->shared : b->bytes.data(); }
 
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD size) {
     if (size > kLargestBlock) return 0;
+    if ((flags & GMEM_SHARE) && win::session::Active()) return win::session::AllocShared(flags, size);
     auto b = std::make_unique<GlobalBlock>();
     b->kind = Kind::Global;
     try {
@@ -38,7 +50,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD size, UINT flags) {
     }
     if (size > kLargestBlock) return 0;
     // A locked block that is not moveable cannot move to grow.
-    if (b->locks > 0 && !(b->flags & GMEM_MOVEABLE) && size > b->bytes.size()) return 0;
+    if (b->locks > 0 && !(b->flags & GMEM_MOVEABLE) && size > (b->shared ? b->mapped : b->bytes.size())) return 0;
+    if (b->shared) return win::session::ResizeShared(b, block, size) ? block : 0;
     try {
         b->bytes.resize(std::max<DWORD>(size, 1), 0);
     } catch (const std::bad_alloc&) {
@@ -53,7 +66,7 @@ void* GlobalLock(HGLOBAL block) {
     GlobalBlock* b = Block(block);
     if (!b) return nullptr;
     if (b->locks < 0xFF) ++b->locks;
-    return b->bytes.data();
+    return Bytes(b);
 }
 
 BOOL GlobalUnlock(HGLOBAL block) {
@@ -64,7 +77,9 @@ BOOL GlobalUnlock(HGLOBAL block) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
-    if (!Block(block)) return block;
+    GlobalBlock* b = Block(block);
+    if (!b) return block;
+    if (b->shared) win::session::FreeShared(block);
     RemoveObject(block);
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/win/internal.h"
+#include "platform/win/sessionimpl.h"
 
 namespace win::detail {
 namespace {
@@ -87,6 +87,7 @@ IdleState CurrentIdleState() {
     IdleState st;
     st.modalDialog = s.modal.empty() ? 0 : s.modal.back();
     st.active = st.modalDialog ? st.modalDialog : GetActiveWindow();
+    st.wakeFd = win::session::WakeDescriptor();
     for (const Timer& t : s.timers) {
         if (!st.timers || int32_t(t.due - st.nextTimer) < 0) st.nextTimer = t.due;
         st.timers = true;
@@ -166,10 +167,13 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     Window* w = GetWindowObject(hwnd);
+    if (!w && win::session::Active()) return win::session::Send(hwnd, message, wParam, lParam);
     return w ? CallProc(w, message, wParam, lParam) : 0;
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd && hwnd != HWND_BROADCAST && !GetWindowObject(hwnd) && win::session::Active())
+        return win::session::Post(hwnd, message, wParam, lParam);
     TaskState& s = State();
     MSG m;
     m.message = message;
@@ -197,11 +201,15 @@ void PostQuitMessage(int exitCode) {
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     if (!msg) return FALSE;
     for (;;) {
+        win::session::Pump();
         if (Take(msg, hwnd, first, last, true)) {
             State().messageTime = msg->time;
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
-        if (!win::CurrentDesktop().Idle(CurrentIdleState())) {
+        win::session::Waiting(true);
+        const bool more = win::CurrentDesktop().Idle(CurrentIdleState());
+        win::session::Waiting(false);
+        if (!more) {
             *msg = MSG{};
             msg->message = WM_QUIT;
             msg->time = GetTickCount();
@@ -212,6 +220,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (!msg) return FALSE;
+    win::session::Pump();
     if (!Take(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return FALSE;
     State().messageTime = msg->time;
     return TRUE;
@@ -219,7 +228,12 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
 
 void WaitMessage() {
     MSG m;
-    if (!Take(&m, 0, 0, 0, false)) win::CurrentDesktop().Idle(CurrentIdleState());
+    win::session::Pump();
+    if (!Take(&m, 0, 0, 0, false)) {
+        win::session::Waiting(true);
+        win::CurrentDesktop().Idle(CurrentIdleState());
+        win::session::Waiting(false);
+    }
 }
 
 BOOL Yield() { return TRUE; }

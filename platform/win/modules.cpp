@@ -5,7 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include "platform/win/internal.h"
+#include "platform/win/sessionimpl.h"
 
 namespace win::detail {
 namespace {
@@ -98,6 +98,27 @@ HTASK ProgramTask() {
     return TheOwn().task;
 }
 
+void RehomeProgram(HTASK task, HINSTANCE instance, HMODULE module) {
+    ProgramModule();
+    Own& o = TheOwn();
+    if (o.task == task && o.instance == instance && o.module == module) return;
+    if (!SlotFree(task) || !SlotFree(instance) || !SlotFree(module)) return;
+    AddObjectAt(task, TakeObject(o.task));
+    AddObjectAt(instance, TakeObject(o.instance));
+    AddObjectAt(module, TakeObject(o.module));
+    o.task = task;
+    o.instance = instance;
+    o.module = module;
+    if (Instance* in = Get<Instance>(o.instance)) {
+        in->module = o.module;
+        in->task = o.task;
+    }
+    if (Task* tk = Get<Task>(o.task)) {
+        tk->instance = o.instance;
+        tk->module = o.module;
+    }
+}
+
 }  // namespace win::detail
 
 using namespace win::detail;
@@ -145,16 +166,23 @@ HINSTANCE ProgramInstance() {
 HMODULE GetModuleHandle(const char* name) {
     if (!name) return ProgramModule();
     ProgramModule();
-    return FindModule(ModuleName(name));
+    const std::string n = ModuleName(name);
+    const HMODULE h = FindModule(n);
+    if (!win::session::Active()) return h;
+    // The program's own and its libraries are its own; started programs are the session's.
+    if (Module* m = Get<Module>(h); m && (m->library || m->program)) return h;
+    return win::session::FindModule(n);
 }
 
 int GetModuleFileName(HINSTANCE instanceOrModule, char* out, int size) {
     if (!out || size <= 0) return 0;
     out[0] = '\0';
     Module* m = ModuleOf(instanceOrModule);
-    if (!m) return 0;
-    size_t n = std::min(m->path.size(), size_t(size - 1));
-    std::memcpy(out, m->path.data(), n);
+    std::string session;
+    if (!m && !win::session::ModuleFileName(instanceOrModule, session)) return 0;
+    const std::string& path = m ? m->path : session;
+    size_t n = std::min(path.size(), size_t(size - 1));
+    std::memcpy(out, path.data(), n);
     out[n] = '\0';
     return int(n);
 }
@@ -162,6 +190,8 @@ int GetModuleFileName(HINSTANCE instanceOrModule, char* out, int size) {
 int GetModuleUsage(HINSTANCE instanceOrModule) {
     ReapTasks();
     Module* m = ModuleOf(instanceOrModule);
+    if (m && m->library) return m->usage;
+    if (int usage = 0; win::session::ModuleUsage(instanceOrModule, usage)) return usage;
     return m ? m->usage : 0;
 }
 

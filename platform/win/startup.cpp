@@ -27,7 +27,9 @@ int RunProgram(const ModuleDefinition& module, WinMainFunction winMain, DosPartF
     g_argc = argc;
     g_argv = argv;
     SetDesktop(desktop.get());
-    const HINSTANCE instance = RegisterProgramModule(&module);
+    RegisterProgramModule(&module);
+    JoinSession();  // a program alone when there is no runtime directory
+    const HINSTANCE instance = ProgramInstance();
     std::string commandLine;
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         if (i > 1) commandLine += ' ';

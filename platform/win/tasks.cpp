@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
-#include "platform/win/internal.h"
+#include "platform/win/sessionimpl.h"
 #include "platform/workstation/workstation.h"
 
 extern char** environ;
@@ -107,6 +107,52 @@ std::vector<HTASK> Walk() {
     return all;
 }
 
+void FillFromSession(TASKENTRY* e, const win::session::TaskRecord& t, HTASK next) {
+    e->hTask = t.task;
+    e->hTaskParent = t.parent;
+    e->hInst = t.instance;
+    e->hModule = t.module;
+    std::memset(e->szModule, 0, sizeof e->szModule);
+    std::strncpy(e->szModule, t.moduleName.c_str(), MAX_MODULE_NAME);
+    e->hNext = next;
+}
+
+// A started program's task as the session registered it; 0 without a session.
+HINSTANCE AddSessionTask(pid_t pid, const std::string& host) {
+    HTASK task = 0;
+    HINSTANCE instance = 0;
+    HMODULE module = 0;
+    std::string name, path;
+    if (!win::session::RegisterStarted(pid, host, task, instance, module, name, path)) return 0;
+    if (Module* m = Get<Module>(module)) {
+        ++m->usage;
+    } else {
+        auto mod = std::make_unique<Module>();
+        mod->kind = Kind::Module;
+        mod->name = name;
+        mod->path = path;
+        mod->usage = 1;
+        if (!AddObjectAt(module, std::move(mod))) return 0;
+    }
+    auto inst = std::make_unique<Instance>();
+    inst->kind = Kind::Instance;
+    inst->module = module;
+    inst->task = task;
+    auto t = std::make_unique<Task>();
+    t->kind = Kind::Task;
+    t->instance = instance;
+    t->module = module;
+    t->parent = ProgramTask();
+    t->pid = pid;
+    if (!AddObjectAt(instance, std::move(inst))) return 0;
+    if (!AddObjectAt(task, std::move(t))) {
+        RemoveObject(instance);
+        return 0;
+    }
+    Started().push_back(task);
+    return instance;
+}
+
 }  // namespace
 
 void ReapTasks() {
@@ -164,6 +210,8 @@ UINT StartTask(const std::vector<std::string>& argv, const std::string& director
     int rc = posix_spawn(&pid, host.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return rc == ENOENT ? 2 : rc == ENOEXEC || rc == EACCES ? 11 : 0;
+    if (win::session::Active())
+        if (HINSTANCE instance = AddSessionTask(pid, host)) return instance;
 
     HMODULE module = ModuleFor(host);
     if (Module* m = Get<Module>(module)) ++m->usage;
@@ -216,22 +264,40 @@ int TaskProcessId(HINSTANCE instance) {
 }  // namespace win
 
 UINT WinExec(const char* commandLine, UINT show) {
-    return (g_winExec ? g_winExec : win::DefaultWinExec)(commandLine, show);
+    if (g_winExec) return g_winExec(commandLine, show);
+    if (win::WinExecEntry replaced = win::session::WinExecReplacement()) {
+        win::session::ReplacementCall call;
+        return replaced(commandLine, show);
+    }
+    return win::DefaultWinExec(commandLine, show);
 }
 
 HINSTANCE LoadModule(const char* program, LOADPARMS* params) {
-    return (g_loadModule ? g_loadModule : win::DefaultLoadModule)(program, params);
+    if (g_loadModule) return g_loadModule(program, params);
+    if (win::LoadModuleEntry replaced = win::session::LoadModuleReplacement()) {
+        win::session::ReplacementCall call;
+        return replaced(program, params);
+    }
+    return win::DefaultLoadModule(program, params);
 }
 
 HTASK GetCurrentTask() { return ProgramTask(); }
 
 BOOL IsTask(HTASK task) {
     ReapTasks();
+    if (win::session::Active()) return win::session::IsTask(task) ? TRUE : FALSE;
     return Get<Task>(task) ? TRUE : FALSE;
 }
 
 BOOL TaskFirst(TASKENTRY* entry) {
     if (!entry || entry->dwSize != sizeof(TASKENTRY)) return FALSE;
+    if (win::session::Active()) {
+        ReapTasks();
+        const auto all = win::session::Tasks();
+        if (all.empty()) return FALSE;
+        FillFromSession(entry, all[0], all.size() > 1 ? all[1].task : 0);
+        return TRUE;
+    }
     std::vector<HTASK> all = Walk();
     Fill(entry, all[0], all.size() > 1 ? all[1] : 0);
     return TRUE;
@@ -239,6 +305,18 @@ BOOL TaskFirst(TASKENTRY* entry) {
 
 BOOL TaskNext(TASKENTRY* entry) {
     if (!entry || entry->dwSize != sizeof(TASKENTRY)) return FALSE;
+    if (win::session::Active()) {
+        ReapTasks();
+        const auto all = win::session::Tasks();
+        auto at = [&](HTASK h) {
+            return std::find_if(all.begin(), all.end(), [h](const auto& t) { return t.task == h; });
+        };
+        auto cur = at(entry->hTask);
+        auto next = cur != all.end() ? cur + 1 : (entry->hNext ? at(entry->hNext) : all.end());  // the current one ended
+        if (next == all.end()) return FALSE;
+        FillFromSession(entry, *next, next + 1 == all.end() ? 0 : (next + 1)->task);
+        return TRUE;
+    }
     std::vector<HTASK> all = Walk();
     auto at = std::find(all.begin(), all.end(), entry->hTask);
     HTASK next = 0;

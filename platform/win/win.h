@@ -13,6 +13,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/profile.h"
 #include "platform/win/resources.h"
+#include "platform/win/session.h"
 #include "platform/win/types.h"
 #include "platform/win/window.h"
 

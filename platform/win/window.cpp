@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win/internal.h"
+#include "platform/win/sessionimpl.h"
 
 namespace win::detail {
 namespace {
@@ -163,6 +163,7 @@ void ForgetProgramClasses() {
 }
 
 void ForgetWindows() {
+    win::session::ForgetWindows();
     for (HANDLE h : HandlesOf(Kind::Window))
         if (h != g_desktop) RemoveObject(h);
     g_topLevel.clear();
@@ -361,6 +362,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
         SendMessage(hwnd, WM_MOVE, 0,
                     MAKELPARAM(WORD(again->rect.left + nc.left), WORD(again->rect.top + nc.top)));
     }
+    if (!child && IsWindow(hwnd)) win::session::WindowCreated(hwnd);
     if ((style & WS_VISIBLE) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : 0;
 }
@@ -380,6 +382,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (Window* o = GetWindowObject(h); o && o->owner == hwnd) owned.push_back(h);
     for (HWND h : owned) DestroyWindow(h);
 
+    win::session::WindowDestroyed(hwnd);
     TaskState& s = State();
     const bool wasActive = s.active == hwnd;
     if (s.focus == hwnd || IsDescendant(hwnd, s.focus)) s.focus = 0;
@@ -396,7 +399,9 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return GetWindowObject(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) {
+    return GetWindowObject(hwnd) != nullptr || win::session::IsRemote(hwnd) ? TRUE : FALSE;
+}
 
 BOOL IsChild(HWND parent, HWND hwnd) { return IsDescendant(parent, hwnd) ? TRUE : FALSE; }
 
@@ -468,7 +473,7 @@ HWND FindWindow(const char* className, const char* windowName) {
         if (windowName && w->text != windowName) continue;
         return h;
     }
-    return 0;
+    return win::session::FindWindow(className, windowName);
 }
 
 // ---- Words and longs ------------------------------------------------------------------------
