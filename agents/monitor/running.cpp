@@ -111,7 +111,10 @@ LRESULT RegisterRun(RunningAppNotice& notice) {
     RunningEntry e;
     e.number = gNextNumber++;
     e.applicationId = notice.applicationId;
-    CopyText(e.dataset, sizeof e.dataset, Text(notice.dataset, sizeof notice.dataset));
+    // A notice without a dataset names the monitor's own.
+    std::string dataset = Text(notice.dataset, sizeof notice.dataset);
+    if (dataset.empty()) dataset = CurrentSettings().dataset;
+    CopyText(e.dataset, sizeof e.dataset, dataset);
     e.start = dos::Now();
     gRunning.push_front(e);
     notice.entry = e.number;

@@ -62,7 +62,9 @@ void Usage() {
     char first[512] = {}, second[512] = {};
     LoadString(gInstance, kUsageFirst, first, int(sizeof first));
     LoadString(gInstance, kUsageSecond, second, int(sizeof second));
-    ShowString(kUsageFirst, (std::string(first) + second).c_str(), kCaption, MB_ICONINFORMATION);
+    char caption[64] = {};
+    LoadString(gInstance, kCaption, caption, int(sizeof caption));
+    MessageBox(0, (std::string(first) + second).c_str(), caption, MB_ICONINFORMATION | MB_SYSTEMMODAL);
 }
 
 // A start-up failure after the settings: its box (when it has one) and the beep.
@@ -159,6 +161,10 @@ HWND StartMonitor(HINSTANCE instance, HINSTANCE previous, char** arguments, int 
         return 0;
     }
     SetMeterFrontEnd(&kMonitorFrontEnd);
+    // What other programs of the session send with the messages.
+    win::SetMessageBuffer(MM_LAUNCHTAG, sizeof(LaunchRequest));
+    win::SetMessageBuffer(MM_CHECKSTART, sizeof(StartCheckRequest));
+    for (UINT m : {MM_REGISTERRUN, MM_ADDMODULE, MM_RELEASECOPY}) win::SetMessageBuffer(m, sizeof(RunningAppNotice));
     LoadString(instance, kSubjectMetering, gSubjects[0], int(sizeof gSubjects[0]));
     LoadString(instance, kSubjectOpening, gSubjects[1], int(sizeof gSubjects[1]));
 

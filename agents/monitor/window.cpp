@@ -156,7 +156,8 @@ LRESULT MonitorWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case MM_RELEASECOPY: {
             auto* n = PointerParam<RunningAppNotice>(lParam);
             if (!n) return 0;
-            const std::string dataset = Text(n->dataset, sizeof n->dataset);
+            std::string dataset = Text(n->dataset, sizeof n->dataset);
+            if (dataset.empty()) dataset = CurrentSettings().dataset;
             return DecrementInUseCount(dataset.c_str(), n->applicationId);
         }
         default: return DefWindowProc(hwnd, message, wParam, lParam);
