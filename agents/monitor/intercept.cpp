@@ -17,6 +17,7 @@ namespace talvorwn {
 namespace {
 
 InterceptionState gState;
+bool gOwnState = false;  // set in this program (the monitor's)
 bool gInstalled = false;
 // The full path a WinExec of this program is starting (its own LoadModule of
 // the same file is not checked again).
@@ -98,7 +99,7 @@ InterceptionState ReadState() {
 // program, the state file in the others.
 const InterceptionState& State() {
     static InterceptionState other;
-    if (gState.monitor) return gState;
+    if (gOwnState) return gState;
     other = ReadState();
     return other;
 }
@@ -134,7 +135,10 @@ bool Tracked(const StartCheckRequest& request, const InterceptionState& st) {
 
 }  // namespace
 
-void SetInterceptionState(const InterceptionState& state) { gState = state; }
+void SetInterceptionState(const InterceptionState& state) {
+    gState = state;
+    gOwnState = true;
+}
 const InterceptionState& CurrentInterception() { return gState; }
 
 // In a session every program's starts go through the library's exports;
@@ -172,7 +176,10 @@ void ProgramFullPath(const char* commandLine, char* out, size_t size) {
     size_t start = line.find_first_not_of(' ');
     line = start == std::string::npos ? "" : line.substr(start);
     std::string file = line.substr(0, line.find(' '));
+    // As the parse of a file name gives it: the DOS form in capitals.
     std::string full = file.empty() ? "" : dos::FullPath(file);
+    for (char& c : full)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     CopyText(out, size, full.empty() ? file : full);
 }
 

@@ -144,6 +144,9 @@ LRESULT AddModule(RunningAppNotice& notice) {
 }
 
 void CheckRunning() {
+    // The task walk forgets the tasks that ended.
+    TASKENTRY t;
+    TaskFirst(&t);
     for (auto it = gRunning.begin(); it != gRunning.end();) {
         auto ended = std::find_if(it->modules.begin(), it->modules.end(), Ended);
         if (ended != it->modules.end()) it->modules.erase(ended);
