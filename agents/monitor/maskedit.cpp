@@ -43,9 +43,12 @@ LRESULT MaskProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
         result = 0;  // control characters are swallowed
     } else if (message == WM_CHAR && masked) {
         const char c = char(wParam);
-        if (s->cursor < s->length && PictureAccepts(uint8_t(s->mask[s->cursor]), c)) {
+        const int at = s->cursor;
+        if (at < s->length && PictureAccepts(uint8_t(s->mask[at]), c)) {
+            // The edit replaces the selected character; what it notifies may
+            // look at the selection meanwhile.
             CallWindowProc(original, edit, message, wParam, lParam);
-            s->cursor = s->cursor + 1 > Last(*s) ? Last(*s) : s->cursor + 1;
+            s->cursor = at + 1 > Last(*s) ? Last(*s) : at + 1;
             s->cursor = SkipLiterals(s->mask, s->length, s->cursor);
             SelectCursor(edit, *s);
         } else {
@@ -72,7 +75,9 @@ LRESULT MaskProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
             const DWORD sel = DWORD(CallWindowProc(original, edit, EM_GETSEL, 0, 0));
             const int start = LOWORD(sel), end = HIWORD(sel);
             if (start != s->cursor || end != s->cursor + 1) {
-                s->cursor = start > Last(*s) ? Last(*s) : start;
+                // A click leaves a caret, which the cursor follows; a wider
+                // selection (the whole text, as the focus gives it) keeps the cursor.
+                if (end - start <= 1) s->cursor = start > Last(*s) ? Last(*s) : start;
                 SelectCursor(edit, *s);
             }
         }

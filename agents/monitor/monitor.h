@@ -162,6 +162,7 @@ LRESULT AddModule(RunningAppNotice& notice);
 void CheckRunning();
 // Logs out every running program (the end of the Windows session).
 void LogoutAll();
+// The program runs from the dataset of the core call under way (UseDatasetUser).
 bool IsRunning(uint32_t applicationId);
 size_t RunningCount();
 size_t ModuleCount(uint32_t applicationId);

@@ -41,6 +41,8 @@ struct DatasetUser {
     uint32_t position = 0;
 };
 std::vector<DatasetUser> gUsers;
+// The dataset of the core call under way (whose user is loaded).
+std::string gCurrentDataset;
 
 RunningEntry* ByNumber(uint32_t number) {
     for (RunningEntry& e : gRunning)
@@ -78,6 +80,7 @@ void LogoutEntry(const RunningEntry& e) {
 }  // namespace
 
 int16_t UseDatasetUser(const char* dataset) {
+    gCurrentDataset = dataset ? dataset : "";
     for (const DatasetUser& u : gUsers)
         if (u.dataset == dataset) {
             gMeter.userNumber = u.number;
@@ -103,17 +106,17 @@ void KeepDatasetUser(const char* dataset) {
 void ForgetDatasetUsers() { gUsers.clear(); }
 
 LRESULT RegisterRun(RunningAppNotice& notice) {
+    // A notice without a dataset names the monitor's own.
+    std::string dataset = Text(notice.dataset, sizeof notice.dataset);
+    if (dataset.empty()) dataset = CurrentSettings().dataset;
     for (RunningEntry& e : gRunning)
-        if (e.applicationId == notice.applicationId) {
+        if (e.applicationId == notice.applicationId && dataset == e.dataset) {
             notice.entry = e.number;
             return 1;
         }
     RunningEntry e;
     e.number = gNextNumber++;
     e.applicationId = notice.applicationId;
-    // A notice without a dataset names the monitor's own.
-    std::string dataset = Text(notice.dataset, sizeof notice.dataset);
-    if (dataset.empty()) dataset = CurrentSettings().dataset;
     CopyText(e.dataset, sizeof e.dataset, dataset);
     e.start = dos::Now();
     gRunning.push_front(e);
@@ -169,8 +172,9 @@ void LogoutAll() {
 }
 
 bool IsRunning(uint32_t applicationId) {
-    return std::any_of(gRunning.begin(), gRunning.end(),
-                       [&](const RunningEntry& e) { return e.applicationId == applicationId; });
+    return std::any_of(gRunning.begin(), gRunning.end(), [&](const RunningEntry& e) {
+        return e.applicationId == applicationId && gCurrentDataset == e.dataset;
+    });
 }
 
 size_t RunningCount() { return gRunning.size(); }
