@@ -26,6 +26,8 @@
 //                       LEFT, RIGHT, UP, DOWN, HOME, END, F1, or one character
 //   menu ID             choose a menu command of the active window
 //   advance MS          move the model's clock on
+//   serve MS            for MS ms of real time, serve what other programs of the
+//                       session send (while a dialog is open, the steps go on)
 //   close               close the active window (as its system menu would)
 //   quit                PostQuitMessage(0)
 #include <memory>
@@ -104,6 +106,7 @@ private:
     std::string logPath_;
     HWND cancelled_ = 0;  // the dialog the end of the script cancelled
     bool quitAsked_ = false;
+    long long serveUntil_ = 0;  // a serve step's end, on the steady clock in ms
 };
 
 class HeadlessDesktop : public Desktop {

@@ -14,7 +14,7 @@ constexpr DWORD kLargestBlock = 16u * 1024 * 1024;
 // A block of this program, or another program's shared block, mapped here at first use.
 GlobalBlock* Block(HGLOBAL h) {
     GlobalBlock* b = Get<GlobalBlock>(h);
-    if (b && b->shared && win::session::SharedGone(h)) {  // freed by another program
+    if (b && b->shared && !win::session::SharedRefresh(b, h)) {  // freed by another program
         RemoveObject(h);
         return nullptr;
     }
@@ -28,7 +28,9 @@ uint8_t* Bytes(GlobalBlock* b) { return b->shared ? b->shared : b->bytes.data();
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD size) {
     if (size > kLargestBlock) return 0;
-    if ((flags & GMEM_SHARE) && win::session::Active()) return win::session::AllocShared(flags, size);
+    // In a session every block can be handed to another program, as in Windows.
+    if (win::session::Active())
+        if (HGLOBAL shared = win::session::AllocShared(flags, size)) return shared;
     auto b = std::make_unique<GlobalBlock>();
     b->kind = Kind::Global;
     try {

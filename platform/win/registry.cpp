@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <signal.h>
 #include <sstream>
 #include <sys/file.h>
@@ -234,12 +235,17 @@ bool DropIf(V& v, P p) {
 
 // Drops the entries of dead processes; true when something went.
 bool Clean(Registry& r) {
+    // Each process is looked at once, so that one that ends meanwhile goes whole.
+    std::map<std::pair<int, uint64_t>, bool> alive;
+    auto gone = [&](const ProcessEntry& p) {
+        auto key = std::make_pair(p.pid, p.start);
+        auto it = alive.find(key);
+        if (it == alive.end()) it = alive.emplace(key, Alive(p)).first;
+        return !it->second;
+    };
     bool changed = false;
-    std::vector<ProcessEntry> dead;
     for (const ProcessEntry& p : r.processes)
-        if (!Alive(p)) dead.push_back(p);
-    auto gone = [](const ProcessEntry& p) { return !Alive(p); };
-    for (const ProcessEntry& p : dead) ::unlink(SocketPath(p.pid).c_str());
+        if (gone(p)) ::unlink(SocketPath(p.pid).c_str());
     changed |= DropIf(r.processes, gone);
     changed |= DropIf(r.tasks, [&](const TaskRecord& t) { return gone(t.process); });
     changed |= DropIf(r.windows, [&](const WindowRecord& w) { return gone(w.process); });
@@ -389,7 +395,13 @@ ProcessEntry ProcessOf(int pid) {
     return p;
 }
 
-std::string Dir() { return ws::RuntimeDir(); }
+// While the program is in the session, the directory it joined stays its session's.
+std::string Dir() {
+    static std::string joined;
+    if (Active() && !joined.empty()) return joined;
+    joined = ws::RuntimeDir();
+    return joined;
+}
 
 std::string RegistryPath() { return Dir() + "/win-session"; }
 

@@ -1,15 +1,23 @@
 // The scripted desktop: a script of steps stands in for the person, and a log
 // keeps what the program showed.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
+#include <thread>
 
 #include "platform/win/internal.h"
 
 namespace win {
 namespace {
+
+long long SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 struct ButtonName {
     const char* name;
@@ -199,6 +207,18 @@ void ScriptedDesktop::Drawn(HWND hwnd, const DrawOp& op) {
 }
 
 bool ScriptedDesktop::Idle(const IdleState& state) {
+    if (serveUntil_ && !state.modalDialog) {
+        const long long left = serveUntil_ - SteadyMs();
+        if (left > 0) {
+            if (state.wakeFd >= 0) {
+                pollfd p{state.wakeFd, POLLIN, 0};
+                if (::poll(&p, 1, int(left)) > 0) return true;  // the loop serves it
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            }
+        }
+        serveUntil_ = 0;
+    }
     if (next_ < steps_.size()) {
         std::string step = steps_[next_++];
         Note("> " + step);
@@ -312,6 +332,12 @@ bool ScriptedDesktop::Perform(const std::string& step, const IdleState& state) {
         long ms = 0;
         if (!ParseNumber(rest, ms) || ms < 0) return fail("not a number of milliseconds");
         AdvanceClock(DWORD(ms));
+        return true;
+    }
+    if (word == "SERVE") {
+        long ms = 0;
+        if (!ParseNumber(rest, ms) || ms < 0) return fail("not a number of milliseconds");
+        serveUntil_ = SteadyMs() + ms;
         return true;
     }
     if (word == "CLOSE") {

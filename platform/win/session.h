@@ -38,10 +38,12 @@
 //   a text without its NUL, is not delivered (the send answers 0). A message of
 //   the model that carries a pointer (WM_SETTEXT, WM_GETTEXT, WM_CREATE, ...)
 //   is delivered from another program only with a buffer.
-// - A global block allocated with GMEM_SHARE (GMEM_DDESHARE) by a program in the
-//   session is shared memory named by its handle: another program that is given
-//   the handle locks, reads, writes and frees the same bytes. It goes when a
-//   program frees it or when the program that allocated it ends.
+// - A global block allocated by a program in the session (with GMEM_SHARE or
+//   not, as every block of Windows could be handed on) is shared memory named by
+//   its handle: another program that is given the handle locks, reads, writes
+//   and frees the same bytes. It goes when a program frees it or when the
+//   program that allocated it ends. Blocks allocated before the program joined
+//   stay its own.
 // - WinExec and LoadModule are replaceable for the whole session: a program
 //   names an export of one of its libraries, and every program's WinExec (or
 //   LoadModule) then loads that library and calls the export in place of the

@@ -128,7 +128,8 @@ HGLOBAL AllocShared(UINT flags, DWORD size);
 detail::GlobalBlock* AttachShared(HGLOBAL block);  // another program's block, mapped here
 bool ResizeShared(detail::GlobalBlock* block, HGLOBAL handle, DWORD size);
 void FreeShared(HGLOBAL block);
-bool SharedGone(HGLOBAL block);  // freed by another program
+// False when another program freed it; follows a change of its size.
+bool SharedRefresh(detail::GlobalBlock* block, HGLOBAL handle);
 void DropOwnShared();
 
 }  // namespace win::session

@@ -115,9 +115,17 @@ void FreeShared(HGLOBAL handle) {
     });
 }
 
-bool SharedGone(HGLOBAL handle) {
+bool SharedRefresh(detail::GlobalBlock* block, HGLOBAL handle) {
     struct stat st;
-    return ::stat(SharedPath(handle).c_str(), &st) != 0 && errno == ENOENT;
+    if (::stat(SharedPath(handle).c_str(), &st) != 0) return errno != ENOENT;
+    // Another program resized it: an unlocked block follows (a locked one cannot move).
+    const DWORD size = DWORD(std::min<off_t>(st.st_size, kLargestShared));
+    if (size == block->size || block->locks > 0 || (block->size == 0 && size == 1)) return true;
+    int fd = ::open(SharedPath(handle).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return true;
+    Map(*block, fd, size);
+    ::close(fd);
+    return true;
 }
 
 void DropOwnShared() {
