@@ -47,6 +47,7 @@ function(kuv_tests name)
   target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # Programs the end-to-end tests run are found through this directory.
   target_compile_definitions(${name}_tests PRIVATE KUV_BIN_DIR="${PROJECT_BINARY_DIR}/bin"
-                                                   KUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+                                                   KUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                   KUV_ARTEFACT_DIR="${PROJECT_BINARY_DIR}/artefacts")
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

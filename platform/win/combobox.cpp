@@ -114,6 +114,8 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const DWORD style = w->style;
     switch (message) {
         case WM_CREATE: {
+            // A combo box's scroll bars are its list's, not its own.
+            w->style &= ~(WS_VSCROLL | WS_HSCROLL);
             RECT r;
             GetClientRect(hwnd, &r);
             int h, cw;

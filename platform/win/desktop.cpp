@@ -132,6 +132,14 @@ std::unique_ptr<Desktop> DesktopFromEnvironment() {
     if (!value || !*value) return nullptr;
     std::string v = value;
     if (v == "headless") return std::make_unique<HeadlessDesktop>();
+    if (v == "auto") {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) {
+            if (auto x = OpenInteractiveDesktop(display)) return x;
+            std::fprintf(stderr, "kuv: cannot open the display '%s', using the headless desktop\n", display);
+        }
+        return std::make_unique<HeadlessDesktop>();
+    }
     const std::string scripted = "scripted:";
     if (v.compare(0, scripted.size(), scripted) == 0 && v.size() > scripted.size()) {
         std::string path = v.substr(scripted.size());

@@ -69,6 +69,9 @@ public:
     virtual void WindowShown(HWND hwnd, bool shown) {}
     virtual void Drawn(HWND hwnd, const DrawOp& op) {}
     virtual void WindowDestroyed(HWND hwnd) {}
+    // The character a key-down it posted types (TranslateMessage's WM_CHAR, 0 for
+    // none); -1 leaves it to the model's own table.
+    virtual int TypedCharacter(const MSG& key) { return -1; }
 };
 
 // The button a box of this style takes by default.
@@ -120,13 +123,22 @@ private:
     HWND cancelled_ = 0;
 };
 
+// The interactive desktop on an X display (display nullptr: DISPLAY's): each
+// top-level window and dialog an X window painted from the model's drawing in
+// the classic look, keys and clicks the model's messages, menus opened by the
+// mouse and by Alt keys, message boxes as dialogs, the window manager's close
+// the model's. nullptr when the display cannot be opened or the build has no X.
+std::unique_ptr<Desktop> OpenInteractiveDesktop(const char* display = nullptr);
+
 // The desktop of the process (the headless one until one is set). The model
 // does not own it; nullptr goes back to the headless one.
 Desktop& CurrentDesktop();
 void SetDesktop(Desktop* desktop);
 
-// The desktop a program's environment names in KUV_DESKTOP: "headless", or
-// "scripted:FILE" (the script in FILE, the log appended to FILE.log); nullptr
+// The desktop a program's environment names in KUV_DESKTOP: "headless",
+// "scripted:FILE" (the script in FILE, the log appended to FILE.log), or "auto"
+// (the desktop of this machine: the interactive one when DISPLAY names a display
+// that opens, else the headless one); nullptr
 // when the variable is unset or empty: the program was not started from Windows.
 // An unknown value gives the headless desktop after a line on the error stream.
 std::unique_ptr<Desktop> DesktopFromEnvironment();

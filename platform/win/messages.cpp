@@ -244,7 +244,8 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!msg || msg->message != WM_KEYDOWN) return FALSE;
     WPARAM vk = msg->wParam;
     char c = 0;
-    if (vk >= 'A' && vk <= 'Z') c = char(vk - 'A' + 'a');
+    if (const int typed = win::CurrentDesktop().TypedCharacter(*msg); typed >= 0) c = char(typed);
+    else if (vk >= 'A' && vk <= 'Z') c = char(vk - 'A' + 'a');
     else if (vk >= '0' && vk <= '9') c = char(vk);
     else if (vk == VK_SPACE) c = ' ';
     else if (vk == VK_RETURN) c = '\r';

@@ -184,7 +184,9 @@ RECT NonClient(DWORD style, DWORD exStyle) {
     RECT nc;
     int frame = 0;
     if (style & WS_THICKFRAME) frame = 4;
-    else if ((style & WS_DLGFRAME) || (style & DS_MODALFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) frame = 4;
+    // DS_MODALFRAME is a dialog's style; a control's low bits are its class's own (SS_NOPREFIX).
+    else if ((style & WS_DLGFRAME) || (!(style & WS_CHILD) && (style & DS_MODALFRAME)) || (exStyle & WS_EX_DLGMODALFRAME))
+        frame = 4;
     else if (style & WS_BORDER) frame = 1;
     nc.left = nc.right = nc.top = nc.bottom = frame;
     if ((style & WS_CAPTION) == WS_CAPTION) nc.top += 20;
