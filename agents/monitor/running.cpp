@@ -29,8 +29,13 @@ struct RunningEntry {
     uint32_t applicationId = 0;
     char dataset[64] = {};
     std::time_t start = 0;
+    DWORD registered = 0;            // GetTickCount at the registration
     std::list<ModuleEntry> modules;  // newest first
 };
+
+// How long an entry waits for its first module: the starting program reports
+// it after the start, and a tick may come between.
+constexpr DWORD kFirstModuleWait = 2000;
 
 std::list<RunningEntry> gRunning;  // newest first
 uint32_t gNextNumber = 1;
@@ -119,6 +124,7 @@ LRESULT RegisterRun(RunningAppNotice& notice) {
     e.applicationId = notice.applicationId;
     CopyText(e.dataset, sizeof e.dataset, dataset);
     e.start = dos::Now();
+    e.registered = GetTickCount();
     gRunning.push_front(e);
     notice.entry = e.number;
     const std::string code = Text(notice.projectCode, sizeof notice.projectCode);
@@ -151,9 +157,12 @@ void CheckRunning() {
     TASKENTRY t;
     TaskFirst(&t);
     for (auto it = gRunning.begin(); it != gRunning.end();) {
+        const bool hadModules = !it->modules.empty();
         auto ended = std::find_if(it->modules.begin(), it->modules.end(), Ended);
         if (ended != it->modules.end()) it->modules.erase(ended);
-        if (!it->modules.empty()) {
+        // An entry that never got a module goes once its start has had time to report one.
+        const bool waiting = !hadModules && GetTickCount() - it->registered < kFirstModuleWait;
+        if (!it->modules.empty() || waiting) {
             ++it;
             continue;
         }

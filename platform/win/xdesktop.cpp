@@ -459,8 +459,9 @@ bool InteractiveDesktop::Idle(const IdleState& state) {
     int timeout = -1;
     if (timers) timeout = std::max(0, int(int32_t(state.nextTimer - GetTickCount())));
     if (!XPending(dpy_)) {
-        pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
-        ::poll(&p, 1, timeout);
+        // Another program of the session that sends ends the wait too.
+        pollfd p[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {state.wakeFd, POLLIN, 0}};
+        ::poll(p, state.wakeFd >= 0 ? 2 : 1, timeout);
     }
     while (XPending(dpy_)) {
         XEvent e;

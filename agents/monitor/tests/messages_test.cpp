@@ -224,8 +224,12 @@ TEST_F(Messages, ADosBoxModuleEndsWithItsTask) {
     EXPECT_EQ(Dump(14).size(), 1u);
     ASSERT_TRUE(TicksUntilIdle());
     EXPECT_TRUE(Dump(14).empty());
-    // A registration that never got a module is logged out at the next tick.
+    // A registration that never gets a module is logged out at the first
+    // tick after the two seconds its start has to report one.
     ASSERT_EQ(Send(talvorwn::MM_REGISTERRUN, 0, reinterpret_cast<LPARAM>(&n)), 1);
+    Send(WM_TIMER, talvorwn::kTimerId, 0);
+    EXPECT_EQ(talvorwn::RunningCount(), 1u);
+    win::AdvanceClock(2000);
     Send(WM_TIMER, talvorwn::kTimerId, 0);
     EXPECT_EQ(talvorwn::RunningCount(), 0u);
     EXPECT_TRUE(Dump(14).empty());

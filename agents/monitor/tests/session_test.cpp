@@ -112,6 +112,31 @@ TEST_F(Session, AnotherProgramsMeteredStartIsCountedOnceAndLoggedOutWhenItEnds) 
     EXPECT_EQ(r.out, "started\n");
 }
 
+TEST_F(Session, AProgramOfTheRunCommandRunsOnAfterTheCommandEnds) {
+    Program("WP.EXE", 1.5);
+    ASSERT_TRUE(StartMonitorProgram({D()}));
+    // The run command alone is waited for (the program keeps its output streams).
+    ::setenv("KUV_DESKTOP", "headless", 1);
+    std::string winrun = std::string(KUV_BIN_DIR) + "/winrun", command = "C:\\APPS\\WP.EXE";
+    char* args[] = {winrun.data(), command.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &fa, nullptr, args, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::unsetenv("KUV_DESKTOP");
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(Dump(14).size(), 1u) << "the program still runs";
+    EXPECT_TRUE(Eventually([&] { return Dump(14).empty(); }));
+    EXPECT_EQ(InUse(1), 0);
+    EXPECT_EQ(Other({"close"}).out, "monitor\n");
+    EXPECT_EQ(WaitMonitor(), 0);
+}
+
 TEST_F(Session, ASecondMonitorBeepsAndEnds) {
     ASSERT_TRUE(StartMonitorProgram({D()}));
     const std::string script = box.Dir() + "/second";
