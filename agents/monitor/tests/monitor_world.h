@@ -20,6 +20,7 @@
 #include "agents/monitor/monitor.h"
 #include "platform/testing/sandbox.h"
 #include "platform/win/testing.h"
+#include "windataset/windataset.h"
 
 namespace montest {
 
@@ -45,9 +46,19 @@ protected:
         ASSERT_EQ(box.StartServer(), 0);
         MakeDataset(Dataset());
         Program("WP.EXE", 0.3);
+        // This process keeps a record-manager session of its own, so that a
+        // monitor that ends in the middle of a test leaves the server running.
+        ASSERT_TRUE(windataset::UseWindowsBuild());
+        ASSERT_EQ(windataset::StartRecordManager(nullptr, nullptr), 1);
+        holding_ = true;
+    }
+    void ReleaseRecordManager() {
+        if (holding_) windataset::StopRecordManager();
+        holding_ = false;
     }
     void TearDown() override {
         talvorwn::EndMonitor();
+        ReleaseRecordManager();
         ASSERT_EQ(::chdir(cwd_.c_str()), 0);
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second.first) ::setenv(it->first.c_str(), it->second.second.c_str(), 1);
@@ -150,6 +161,7 @@ protected:
     std::vector<std::string> args_;
     std::vector<char*> argv_;
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
+    bool holding_ = false;
 };
 
 }  // namespace montest

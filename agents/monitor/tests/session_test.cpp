@@ -137,6 +137,27 @@ TEST_F(Session, AProgramOfTheRunCommandRunsOnAfterTheCommandEnds) {
     EXPECT_EQ(WaitMonitor(), 0);
 }
 
+TEST_F(Session, AStartUpThatFailsLateStopsTheRecordManagerItStarted) {
+    ASSERT_EQ(::unlink((box.Files() + "/MTR___0C.B").c_str()), 0);
+    ReleaseRecordManager();
+    box.Run({"kuvdb", "stop"});
+    ASSERT_TRUE(Eventually([&] { return box.ServerPid() == 0; }));
+    const std::string script = box.Dir() + "/late";
+    std::ofstream(script) << "";
+    ::setenv("KUV_DESKTOP", ("scripted:" + script).c_str(), 1);
+    auto r = box.Run({std::string(KUV_BIN_DIR) + "/talvorwn", D()});
+    ::unsetenv("KUV_DESKTOP");
+    EXPECT_EQ(r.exitCode, 0);
+    std::ifstream log(script + ".log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str(),
+              "box \"Application Agent Monitor\" \"Unable to create user record.\\n\\nCheck dataset.\" 0x1030 -> "
+              "OK\nbeep 0\n");
+    EXPECT_TRUE(Eventually([&] { return box.ServerPid() == 0; })) << "the record manager it started is stopped";
+    EXPECT_NE(::access(StateFile().c_str(), F_OK), 0) << "no replacement was left";
+}
+
 TEST_F(Session, ASecondMonitorBeepsAndEnds) {
     ASSERT_TRUE(StartMonitorProgram({D()}));
     const std::string script = box.Dir() + "/second";

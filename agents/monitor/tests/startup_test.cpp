@@ -171,7 +171,7 @@ TEST_F(Startup, AFailedUserLookupUndoesEveryEarlierStep) {
     EXPECT_FALSE(talvorwn::InterceptionInstalled());
     EXPECT_EQ(FindWindow(talvorwn::kClassName, nullptr), 0) << "the window is gone";
     EXPECT_EQ(win::LiveWindows(), 0u);
-    // The record manager start was given back: a monitor can start again.
+    // A monitor can start again.
     MakeDataset(box.Files() + "/B.DSD");
     EXPECT_NE(Start({"-d:" + box.Files() + "/B.DSD"}), 0);
 }
