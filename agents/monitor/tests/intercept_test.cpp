@@ -187,6 +187,19 @@ TEST_F(Intercept, TheExtensionListsDecideWhatIsChecked) {
     talvorwn::SetInterceptionState(talvorwn::InterceptionState{});
 }
 
+TEST_F(Intercept, TheFileTagFileAsTheAdministrationToolKeepsIt) {
+    auto tags = Dump(15);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0], Json({{"path", "@WS01/C:\\APPS\\WP.EXE"}, {"applicationId", 1}}));
+    EXPECT_EQ(tags[1], Json({{"path", "@WS01/C:\\APPS\\CAD.EXE"}, {"applicationId", 2}}));
+    // One record per path: the key allows no duplicates.
+    auto r = box.Run({"kuvdb", "insert", Dataset(), "15"}, R"({"path":"@WS01/C:\\APPS\\WP.EXE","applicationId":9})"
+                                                           "\n");
+    EXPECT_NE(r.exitCode, 0);
+    auto hex = box.Run({"kuvdb", "dump", Dataset(), "15", "--hex"});
+    EXPECT_EQ(hex.out.substr(0, hex.out.find('\n')).size(), 2u * sizeof(talvorwn::FileTagRecord));
+}
+
 TEST_F(Intercept, PathsAreNormalisedThroughTheDriveMappings) {
     ASSERT_NE(Start({D(), "-nonsecure"}), 0);
     struct Case {
