@@ -25,7 +25,12 @@ TEST_F(XMonitor, AStartWithTheRunCommandAsksForItsCodeOnTheDisplay) {
     Program("PRJ.EXE", 3);
 
     const std::string bin = KUV_BIN_DIR;
-    auto monitor = x.Start({bin + "/talvorwn", D()});
+    // In the sanitizer build, what the X desktop's drawing libraries keep at
+    // exit is theirs, not the programs'.
+    const std::string suppressions = box.Dir() + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libcairo.so\nleak:libfontconfig.so\nleak:libX11.so\nleak:libfreetype.so\n";
+    const std::vector<std::string> env{"LSAN_OPTIONS=suppressions=" + suppressions};
+    auto monitor = x.Start({bin + "/talvorwn", D()}, env);
     const std::string state = box.Dir() + "/run/kuv/talvorwn.state";
     for (int i = 0; i < 1000 && ::access(state.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -33,7 +38,7 @@ TEST_F(XMonitor, AStartWithTheRunCommandAsksForItsCodeOnTheDisplay) {
                                                 << "exit: " << monitor.Wait() << " " << monitor.Out();
     EXPECT_EQ(x.WaitForWindow("-talvorwn-", 500), "") << "the monitor's window is never shown";
 
-    auto run = x.Start({bin + "/winrun", "C:\\APPS\\PRJ.EXE"});
+    auto run = x.Start({bin + "/winrun", "C:\\APPS\\PRJ.EXE"}, env);
     const std::string dialog = x.WaitForWindow("Enter Project Code");
     ASSERT_NE(dialog, "");
     const std::string empty = x.Screenshot(dialog, "talvorwn-projid");
