@@ -90,13 +90,31 @@ void GiveBack(ApplicationRecord& program) {
     program.freeCopies = int16_t(program.freeCopies + 1);
 }
 
-// Reads the program record by its tag (key 1) with the no-wait lock. The
-// failure is reported as the build does; returns the status.
-int16_t ReadProgramByTag(void* pos, const char* tag, ApplicationRecord& program, const char* operation) {
-    KeyBuffer key = {};
-    CopyString(reinterpret_cast<char*>(key), tag, 32);
+// A program record named by its tag (key 1) or, in the monitor's build, by
+// its application id (key 0).
+struct ProgramKey {
+    const char* tag = nullptr;
+    uint32_t id = 0;
+    bool byId = false;
+
+    int8_t Number() const { return byId ? 0 : 1; }
+    void Fill(KeyBuffer& key) const {
+        std::memset(key, 0, sizeof key);
+        if (byId) std::memcpy(key, &id, sizeof id);
+        else CopyString(reinterpret_cast<char*>(key), tag, 32);
+    }
+};
+
+ProgramKey ByTag(const char* tag) { return ProgramKey{tag, 0, false}; }
+ProgramKey ById(uint32_t id) { return ProgramKey{nullptr, id, true}; }
+
+// Reads the program record by its key with the no-wait lock. The failure is
+// reported as the build does; returns the status.
+int16_t ReadProgram(void* pos, const ProgramKey& which, ApplicationRecord& program, const char* operation) {
+    KeyBuffer key;
+    which.Fill(key);
     std::memset(&program, 0, sizeof program);
-    int16_t status = LockedRead(kOpGetEqual, pos, &program, sizeof program, key, 1);
+    int16_t status = LockedRead(kOpGetEqual, pos, &program, sizeof program, key, which.Number());
     if (Locked(status)) LockFailure(operation);
     return status;
 }
@@ -231,17 +249,19 @@ int16_t FindUserRecord(const char* dataset) {
     return 1;
 }
 
-int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code) {
+namespace {
+
+int16_t CheckAvailable(const ProgramKey& which, const char* dataset, char* code) {
     PositionBlock pos = {};
     if (!OpenFile(pos, dataset, kApplicationFile, kOpenNormal)) {
         if (gFrontEnd->badDataset) gFrontEnd->badDataset(dataset);
         return 0;
     }
     ApplicationRecord program;
-    int16_t status = ReadProgramByTag(pos, tag, program, "MeterCheckAvailable");
+    int16_t status = ReadProgram(pos, which, program, "MeterCheckAvailable");
     if (status != 0) {
         Close(pos);
-        if (gFrontEnd->badTag) gFrontEnd->badTag(tag, status);
+        if (gFrontEnd->badTag) gFrontEnd->badTag(which.byId ? "" : which.tag, status);
         return 0;
     }
     gMeter.applicationId = program.applicationId;
@@ -259,9 +279,9 @@ int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code) {
     // Count the copy; a start whose count was not stored is refused.
     program.inUse = int16_t(program.inUse + 1);
     program.freeCopies = int16_t(program.freeCopies - 1);
-    KeyBuffer key = {};
-    CopyString(reinterpret_cast<char*>(key), tag, 32);
-    status = Plain(kOpUpdate, pos, &program, sizeof program, key, 1);
+    KeyBuffer key;
+    which.Fill(key);
+    status = Plain(kOpUpdate, pos, &program, sizeof program, key, which.Number());
     Close(pos);
     if (status != 0) return 0;
 
@@ -306,6 +326,17 @@ int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code) {
         return 0;
     }
     return 1;
+}
+
+}  // namespace
+
+int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code) {
+    return CheckAvailable(ByTag(tag), dataset, code);
+}
+
+int16_t MeterCheckAvailableById(uint32_t applicationId, const char* dataset, char* code) {
+    if (gFrontEnd->alreadyCounted && gFrontEnd->alreadyCounted(applicationId)) return 1;
+    return CheckAvailable(ById(applicationId), dataset, code);
 }
 
 int16_t WriteLogin(uint32_t applicationId, const char* dataset, const char* code, int32_t type) {
@@ -397,7 +428,9 @@ int16_t DecrementInUseCount(const char* dataset, uint32_t applicationId) {
     return status == 0;
 }
 
-int16_t Logout(const char* tag, const char* dataset) {
+namespace {
+
+int16_t LogoutProgram(const ProgramKey& which, const char* dataset) {
     if (!FindUserRecord(dataset)) return 0;
 
     PositionBlock programPos = {};
@@ -411,7 +444,7 @@ int16_t Logout(const char* tag, const char* dataset) {
         return 0;
     }
     ApplicationRecord program;
-    if (ReadProgramByTag(programPos, tag, program, "Logout") != 0) {
+    if (ReadProgram(programPos, which, program, "Logout") != 0) {
         Close(loginPos);
         Close(programPos);
         return 0;
@@ -461,9 +494,9 @@ int16_t Logout(const char* tag, const char* dataset) {
         return 0;
     }
     GiveBack(program);
-    KeyBuffer programKey = {};
-    CopyString(reinterpret_cast<char*>(programKey), tag, 32);
-    Plain(kOpUpdate, programPos, &program, sizeof program, programKey, 1);
+    KeyBuffer programKey;
+    which.Fill(programKey);
+    Plain(kOpUpdate, programPos, &program, sizeof program, programKey, which.Number());
     Close(loginPos);
     Close(programPos);
 
@@ -471,6 +504,12 @@ int16_t Logout(const char* tag, const char* dataset) {
                                         login.startTime);
     return 1;
 }
+
+}  // namespace
+
+int16_t Logout(const char* tag, const char* dataset) { return LogoutProgram(ByTag(tag), dataset); }
+
+int16_t LogoutById(uint32_t applicationId, const char* dataset) { return LogoutProgram(ById(applicationId), dataset); }
 
 int16_t ResetLogin(void* positionBlock, const LoginRecord& current, const char* dataset, bool* restart) {
     if (restart) *restart = false;

@@ -65,6 +65,10 @@ struct MeterFrontEnd {
     int16_t (*projectCode)(const ApplicationRecord& program, const ApplicationDetailRecord& detail,
                            char* code, int16_t size, const char* dataset) = nullptr;
 
+    // The monitor's build: a program it already counted as running (the
+    // second start of it is not counted again).
+    int16_t (*alreadyCounted)(uint32_t applicationId) = nullptr;
+
     // A start whose program has the message flag is refused before it is
     // counted (the build cannot show the message).
     bool refuseMessageStarts = false;
@@ -99,6 +103,9 @@ int16_t FindUserRecord(const char* dataset);
 // Checks a start of the program with this tag and counts one copy. 1 the start
 // may go on (code holds its project code, at most 31 characters); 0 it may not.
 int16_t MeterCheckAvailable(const char* tag, const char* dataset, char* code /* 64 */);
+// The monitor's build: the program named by its application id (key 0); a
+// program the front end already counts as running is allowed at once.
+int16_t MeterCheckAvailableById(uint32_t applicationId, const char* dataset, char* code /* 64 */);
 // Writes the in-use record of a counted start. 1 written.
 int16_t WriteLogin(uint32_t applicationId, const char* dataset, const char* code, int32_t type);
 // Writes an audit record; startTime 0: start now, end 0; else start startTime, end now.
@@ -108,6 +115,8 @@ int16_t WriteAuditRecord(uint32_t applicationId, const char* dataset, const char
 int16_t DecrementInUseCount(const char* dataset, uint32_t applicationId);
 // Logs this station's copy of the program out. 1 logged out.
 int16_t Logout(const char* tag, const char* dataset);
+// The monitor's build: the program named by its application id.
+int16_t LogoutById(uint32_t applicationId, const char* dataset);
 // Removes the current in-use record of an open in-use file (read on key 1) and
 // gives its copy back. 1 removed. *restart is set when the walk has to go on
 // from the first record.
@@ -120,6 +129,22 @@ int16_t ResetLogins(uint16_t selection, const char* dataset);
 // 31 characters, into code (size bytes).
 void ExpandProjectCode(const char* templ, char* code, int16_t size);
 
+// ---- Project codes and current users ---------------------------------------------
+// 1 when the code may be used: always without flag bit 2 (kProjectCodeListed),
+// else only when file 9 holds it (a file 9 that does not open holds nothing).
+int16_t CheckProjectCode(const char* code, const char* dataset, uint16_t flags);
+// One in-use record with its user and program records.
+struct CurrentUser {
+    LoginRecord login;
+    UserRecord user;
+    ApplicationRecord program;
+};
+// 1 to go on with the next record, 0 to stop.
+using CurrentUserCallback = int16_t (*)(const CurrentUser& entry, void* context);
+// Calls back for each in-use record of the program with this tag. 1 when the
+// walk reached the end of the in-use file; 0 when it stopped (a file that did
+// not open, a record whose user or program could not be read, the callback).
+int16_t ListCurrentUsers(const char* dataset, const char* tag, CurrentUserCallback callback, void* context);
 // ---- Signatures (signature.cpp) ------------------------------------------------------
 // Scan callback over the program's ScanTemplateRecord records: 1 go on, 0 a
 // file differs (gMeter.changed is set).

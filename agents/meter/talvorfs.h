@@ -57,9 +57,6 @@ void ShowErrorBox(const char* text);
 void ShowRecordManagerError(int16_t status, const char* operation, const char* subject);
 
 // ---- Project codes -------------------------------------------------------------------
-// 1 when the code may be used: always without flag bit 2 (kProjectCodeListed),
-// else only when file 9 holds it (a file 9 that does not open holds nothing).
-int16_t CheckProjectCode(const char* code, const char* dataset, uint16_t flags);
 // The project code of a start into code (64 bytes, at most 31 characters).
 // Flags exactly 1: the template with %NAME% expanded, no dialog. Otherwise the
 // dialog "Enter Project Code" with a picture line of the template (rewritten
@@ -68,18 +65,6 @@ int16_t CheckProjectCode(const char* code, const char* dataset, uint16_t flags);
 int16_t EnterProjectCode(char* templ, uint16_t flags, char* code, const char* dataset);
 
 // ---- Current users -------------------------------------------------------------------
-// One in-use record with its user and program records.
-struct CurrentUser {
-    LoginRecord login;
-    UserRecord user;
-    ApplicationRecord program;
-};
-// 1 to go on with the next record, 0 to stop.
-using CurrentUserCallback = int16_t (*)(const CurrentUser& entry, void* context);
-// Calls back for each in-use record of the program with this tag. 1 when the
-// walk reached the end of the in-use file; 0 when it stopped (a file that did
-// not open, a record whose user or program could not be read, the callback).
-int16_t ListCurrentUsers(const char* dataset, const char* tag, CurrentUserCallback callback, void* context);
 // "Current Users: TAG": one line per in-use record, "%-32.32s %s" with the
 // user id and the station, sorted.
 void ShowCurrentUsers(const char* tag, const char* dataset);
