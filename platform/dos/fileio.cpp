@@ -43,27 +43,13 @@ bool FindFirst(const std::string& dosPath, FindData& out) {
 
 std::vector<FoundEntry> FindEntries(const std::string& dosPattern, uint8_t attributes) {
     std::vector<FoundEntry> found;
-    const size_t cut = dosPattern.find_last_of("\\/:");
-    const std::string dir = cut == std::string::npos ? "" : dosPattern.substr(0, cut + 1);
-    std::string pattern = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
-    if (pattern.empty()) return found;
-    // DOS takes "*.*" for every name, also one without an extension.
-    if (pattern == "*.*") pattern = "*";
-    const std::string host = HostPath(dir.empty() ? "." : dir);
-    if (host.empty()) return found;
-    DIR* d = ::opendir(host.c_str());
-    if (!d) return found;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
-        struct stat st;
-        if (::stat((host + "/" + name).c_str(), &st) != 0) continue;
-        const bool isDir = S_ISDIR(st.st_mode);
-        if (isDir ? !(attributes & kFindDirectory) : !S_ISREG(st.st_mode)) continue;
-        found.push_back({name, isDir});
+    DirSearch search;
+    DirEntry e;
+    for (bool more = search.First(dosPattern, attributes & kAttrDirectory, e); more; more = search.Next(e)) {
+        const bool directory = (e.attributes & kAttrDirectory) != 0;
+        if (e.name == "." || e.name == ".." || (directory && !(attributes & kAttrDirectory))) continue;
+        found.push_back({e.name, directory});
     }
-    ::closedir(d);
     return found;
 }
 
