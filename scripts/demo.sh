@@ -46,7 +46,7 @@ columns() {
 # the jq filter turns each into tab-separated fields.
 table() {
   local title=$1 file=$2 header=$3 filter=$4 rows
-  rows=$("$bin/kuvdb" dump "$ds" "$file" | jq -r "$filter | @tsv")
+  rows=$("$bin/kuvdb" dump "$ds" "$file" | jq -r "$filter | map(tostring | gsub(\"[\\t\\n]\"; \" \")) | join(\"\\t\")")
   echo "  $title (file $file)"
   if [ -z "$rows" ]; then
     echo "    (no records)"
@@ -81,8 +81,8 @@ show_pane() {
 t='localtime | strftime("%H:%M:%S")'
 
 echo "The administrator prepares the dataset with kuvdb:"
-"$bin/kuvdb" create "$ds" 9 12 13 14 16 17 19 21 30 >>"$log" 2>&1
-echo "  kuvdb create $ds 9 12 13 14 16 17 19 21 30"
+"$bin/kuvdb" create "$ds" 9 12 13 14 16 17 19 21 22 23 24 30 >>"$log" 2>&1
+echo "  kuvdb create $ds 9 12 13 14 16 17 19 21 22 23 24 30"
 printf '%s\n' '{"applicationId":1,"tag":"EDITOR","freeCopies":3}' \
   '{"applicationId":2,"tag":"PROJECT","freeCopies":2,"projectCodeFlags":6}' | "$bin/kuvdb" insert "$ds" 13 >>"$log" 2>&1
 echo "  kuvdb insert $ds 13      (program 1, tag EDITOR, 3 copies;"
@@ -148,6 +148,9 @@ step "switches capture off" vpelutsr -OFF
 step "carries the captured records into file 30" peludrin "-d:$ds" "-f:$cap"
 step "removes the resident copy (6: removed)" vpelutsr -U
 echo
+echo "The disk agent, a Windows program (here on the headless desktop), scans a volume of FS1:"
+KUV_DESKTOP=headless step "scans FS1's volume SYS into the volume, directory and owner files" trevalin -batch "-d:$ds" -v:FS1/SYS:
+echo
 echo "A message from another workstation on the LAN:"
 code=0
 KUV_HOST="$other" "$bin/kuvnet" send JOE "The backup of FS1 is done" >>"$log" 2>&1 || code=$?
@@ -173,6 +176,13 @@ echo
 table "Audit trail" 19 $'user\tprogram\tstation\tstarted\tended\ttype' \
   '[.userNumber, .applicationId, .station, (.startTime | '"$t"'), (.endTime | '"$t"'),
     (if .type == 11 then "11 (logout)" else (.type | tostring) end)]'
+echo
+table "Volumes scanned" 22 $'server\tvolume\tblocks\tused\tbytes a block' \
+  '[.server, .volumeName, .totalBlocks, .usedBlocks, .bytesPerBlock]'
+echo
+table "Directories" 23 $'path\tentries\tbytes' '[.path, .entries, .bytes]'
+echo
+table "Owners" 24 $'owner\tfiles\tbytes' '[.owner, .files, .bytes]'
 echo
 table "File activity" 30 $'operation\tpath\tuser\tstation\tstarted\tended' \
   '[(.operation as $o | if $o == 1 then "program start" elif $o == 3 then "delete"

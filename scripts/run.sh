@@ -4,7 +4,8 @@
 # dataset in the user's data directory, starts the record manager through the
 # launcher kipstarx and its loader, posts events with keldan, meters a program
 # run with talvor, captures a session's file activity with vpelutsr and carries
-# it in with peludrin, shows a message sent from another workstation, prints
+# it in with peludrin, scans a volume with the disk agent trevalin (a Windows
+# program on the headless desktop), shows a message sent from another workstation, prints
 # what was recorded, and stops the record manager it started. On the way,
 # talvor hands a start
 # that asks for a project code over to the full-screen agent in a tmux pane,
@@ -14,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" plain >/dev/null
 bin="$root/build/bin"
-for p in kipstarx kipstard btrieve kuvdb keldan talvor talvorfs talvorfsn vpelutsr peludrin kuvnet; do
+for p in kipstarx kipstard btrieve kuvdb keldan talvor talvorfs talvorfsn vpelutsr peludrin kuvnet trevalin; do
   [ -x "$bin/$p" ] || { echo "run.sh: $bin/$p was not built" >&2; exit 1; }
 done
 
@@ -33,7 +34,10 @@ export XDG_RUNTIME_DIR="$run"
 # The demonstration LAN: file server FS1 (NetWare 3.11) with its volume SYS,
 # users and groups in its bindery; its state (who is logged in where, the
 # messages waiting) goes to lan/state beside it.
-mkdir -p "$run/lan/sys/PUBLIC"
+mkdir -p "$run/lan/sys/PUBLIC" "$run/lan/sys/APPS/EDITOR"
+head -c 5000 /dev/zero >"$run/lan/sys/PUBLIC/LOGIN.EXE"
+head -c 120000 /dev/zero >"$run/lan/sys/APPS/EDITOR/EDITOR.EXE"
+head -c 4097 /dev/zero >"$run/lan/sys/APPS/EDITOR/EDITOR.INI"
 cat >"$run/lan/lan.json" <<JSON
 {
   "servers": [
@@ -41,6 +45,7 @@ cat >"$run/lan/lan.json" <<JSON
       "name": "FS1", "version": "3.11", "maxConnections": 100,
       "network": "0000BEEF", "node": "000000000001",
       "volumes": [ { "number": 0, "name": "SYS", "directory": "sys", "sectorsPerBlock": 8 } ],
+      "owners": { "$(id -un)": "JOE" },
       "objects": [
         { "id": "01000001", "name": "SUPERVISOR", "type": "user",
           "password": "\$6\$kuvdemo3\$CbhtL8NOh68CdU57AjMIvprdVLa84HqrGHCJcEPumD8dQ02X5o670floUuC/3dF838iyCu6AApCkhR5ZBtoPP0" },
@@ -71,6 +76,8 @@ unset V_NETWORK V_USER V_SERVER V_STATION V_GROUPS
 data="${XDG_DATA_HOME:-$HOME/.local/share}/kuv"
 mkdir -p "$data/DEMO"
 rm -f "$data"/DEMO/DEMO__*.B "$data/DEMO/FILE.DAT"
+# The dataset's descriptor, which the disk agent opens: its signature and one text entry.
+printf '\003VL\001\000\000\012\000\000\000\001\000\005\000Demo\000' >"$data/DEMO/DEMO.DSD"
 export KUV_DEMO_BIN="$bin" KUV_DEMO_DATASET='C:\DEMO\DEMO.DSD' KUV_DEMO_LOG="$run/agents.log"
 export KUV_DEMO_CAPTURE='C:\DEMO\FILE.DAT'
 unset V_FILE V_FILEDIR V_FMONID V_MAXLOG
