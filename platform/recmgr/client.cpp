@@ -18,6 +18,7 @@
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/request.h"
 #include "platform/workstation/workstation.h"
+#include "platform/recmgr/spin.h"
 #include "platform/recmgr/status.h"
 
 namespace recmgr {
@@ -98,25 +99,13 @@ bool SendAll(int fd, iovec* iov, int count) {
 // server: the answer is still not there) the spinner would only lose its turn, so the
 // next calls sleep at once: the more of them, the more often that comes, the fewer
 // again after spins that met no busy CPU.
-constexpr int64_t kSpinNs = 100 * 1000;
-constexpr int64_t kBusyYieldNs = 20 * 1000;
+using spin::kBusyYieldNs;
+using spin::kSpinNs;
+using spin::NowNs;
+using spin::SpinPays;
 constexpr unsigned kLeastPause = 256, kMostPause = 65536;
 unsigned g_noSpin = 0;              // calls left that sleep at once
 unsigned g_pause = kLeastPause;     // how many the next busy CPUs give
-
-int64_t NowNs() {
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-bool SpinPays() {
-    static const bool many = [] {
-        cpu_set_t set;
-        return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
-    }();
-    return many;
-}
 
 // Reads until `have` holds at least `want` bytes; spins first when `spin` is set.
 bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, bool spin) {

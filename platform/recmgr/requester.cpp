@@ -23,6 +23,7 @@
 
 #include "platform/recmgr/netpath.h"
 #include "platform/recmgr/protocol.h"
+#include "platform/recmgr/spin.h"
 #include "platform/recmgr/status.h"
 #include "platform/recmgr/tcp.h"
 
@@ -32,22 +33,10 @@ namespace {
 constexpr int kConnectMs = 3000;    // to reach the server
 constexpr int kHandshakeMs = 3000;  // for its challenge and proof
 constexpr size_t kMaxSessions = 1024;
-constexpr int64_t kSpinNs = 100 * 1000;
-constexpr int64_t kBusyYieldNs = 20 * 1000;
-
-int64_t NowNs() {
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-bool SpinPays() {
-    static const bool many = [] {
-        cpu_set_t set;
-        return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
-    }();
-    return many;
-}
+using spin::kBusyYieldNs;
+using spin::kSpinNs;
+using spin::NowNs;
+using spin::SpinPays;
 
 // Reads into buf (cap bytes) until have holds at least want; takes whatever more has
 // come. timeoutMs < 0 waits for ever. With spin, a short spin comes first: the peer

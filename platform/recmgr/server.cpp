@@ -21,6 +21,7 @@
 
 #include "platform/recmgr/engine.h"
 #include "platform/recmgr/protocol.h"
+#include "platform/recmgr/spin.h"
 #include "platform/recmgr/status.h"
 
 namespace recmgr {
@@ -39,21 +40,11 @@ constexpr int kIdleMs = 20;  // quiet for this long: time to checkpoint
 // anything meanwhile) spinning only loses
 // turns: the loop then sleeps at once for the next bursts, the more of them the more
 // often that comes, the fewer again after spins that found work before any such yield.
-constexpr int64_t kSpinNs = 100 * 1000;
-constexpr int64_t kBusyYieldNs = 20 * 1000;
+using spin::kBusyYieldNs;
+using spin::kSpinNs;
+using spin::NowNs;
+using spin::SpinPays;
 constexpr unsigned kLeastPause = 256, kMostPause = 65536;
-
-int64_t NowNs() {
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// Spinning on the only CPU would keep the callers from running.
-bool SpinPays() {
-    cpu_set_t set;
-    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
-}
 
 enum class Link : uint8_t {
     kLocal,      // the Unix-domain socket: frames as they are
