@@ -20,6 +20,15 @@ NetType Type() {
     return getType ? getType() : NET_NONE;
 }
 
+// The default server's name, from KRTL by its ordinal; "" without one.
+std::string DefaultServer() {
+    static const char* (*getServer)() = [] {
+        HINSTANCE krtl = LoadLibrary("KRTL");
+        return krtl > 32 ? reinterpret_cast<const char* (*)()>(GetProcAddress(krtl, MAKEINTRESOURCE(18))) : nullptr;
+    }();
+    const char* name = getServer ? getServer() : nullptr;
+    return name ? std::string(name, strnlen(name, kServerSize)) : std::string();
+}
 
 }  // namespace
 
@@ -53,7 +62,9 @@ int16_t GetVolumeServer(const char* text, char* buffer) {
     } else if (size_t sep = t.find_first_of("/\\"); sep != std::string::npos) {
         server = t.substr(0, sep);
     } else if (size_t colon = t.find(':'); colon != std::string::npos && colon > 1) {
-        server = t.substr(0, colon);
+        // On NetWare "VOLUME:" alone is a volume of the default server.
+        const NetType type = Type();
+        server = type == NET_NETWARE || type == NET_NDS ? DefaultServer() : t.substr(0, colon);
     }
     if (server.empty()) return 0;
     CopyText(buffer, kServerSize, server);

@@ -215,6 +215,9 @@ TEST_F(TrevalinRun, OptionDecisions) {
         EXPECT_EQ(Dump("22").size(), scanned);
     }
     EXPECT_TRUE(Dump("24").empty()) << "NoOwner";
+    auto volumes = Dump("22");
+    ASSERT_EQ(volumes.size(), 2u);
+    for (const auto& v : volumes) EXPECT_EQ(v["server"], "FS1") << v["volumeName"] << ": SYS: is the default server's";
 }
 
 TEST_F(TrevalinRun, TheSelectionDialogOnTheScriptedDesktopStartsTheScan) {
