@@ -13,15 +13,16 @@ namespace {
 using launchtest::AgentRun;
 using launchtest::Sandbox;
 
-// A sandbox with the record manager's program beside the agents.
-class ServerBox : public Sandbox {
+// A sandbox with a record manager's program (the server or the requester) beside
+// the agents, and a probe agent that tells whether one answers.
+class RecordManagerBox : public Sandbox {
 public:
-    ServerBox() {
-        Link(std::string(KUV_BIN_DIR) + "/btrieve", "btrieve");
+    explicit RecordManagerBox(const char* program) {
+        Link(std::string(KUV_BIN_DIR) + "/" + program, program);
         AddAgent("probe/probe", 0);
     }
     // Whatever a test left running goes with the sandbox.
-    ~ServerBox() { Start(std::string(KUV_BIN_DIR) + "/kuvdb", {"stop"}); }
+    ~RecordManagerBox() { Start(std::string(KUV_BIN_DIR) + "/kuvdb", {"stop"}); }
 
     // Whether a record manager answers a separate process now.
     bool Answers() {
@@ -38,6 +39,12 @@ public:
         }
         return false;
     }
+};
+
+// The record manager's own program beside the agents.
+class ServerBox : public RecordManagerBox {
+public:
+    ServerBox() : RecordManagerBox("btrieve") {}
 };
 
 struct LauncherCase {
@@ -117,30 +124,13 @@ TEST(LaunchersWithServer, OnlyTheDistributionLauncherIgnoresServerMode) {
 // A workstation in server mode: the requester beside the agents (and no engine),
 // a key, and a record-manager server named that need not answer: the loader's
 // probe and the agents' presence test are answered by the requester itself.
-class RequesterBox : public Sandbox {
+class RequesterBox : public RecordManagerBox {
 public:
-    RequesterBox() {
-        Link(std::string(KUV_BIN_DIR) + "/brequest", "brequest");
-        AddAgent("probe/probe", 0);
+    RequesterBox() : RecordManagerBox("brequest") {
         Write("shared.key", std::string(32, 'k'));
         ::chmod(Abs("shared.key").c_str(), 0600);
         Write("host.ini", "[network]\nipx=0\n[recmgr]\nserver=127.0.0.1:9\nkey=" + Abs("shared.key") + "\n");
         Write("kuv.ini", "[btrieve]\nmode=server\n");
-    }
-    ~RequesterBox() { Start(std::string(KUV_BIN_DIR) + "/kuvdb", {"stop"}); }
-
-    bool Answers() {
-        ClearRuns("probe");
-        Start(Abs("probe/probe"), {});
-        std::vector<AgentRun> runs = Runs("probe");
-        return runs.size() == 1 && runs[0].recordManager;
-    }
-    bool GoneSoon() {
-        for (int i = 0; i < 100; ++i) {
-            if (!Answers()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
     }
 };
 
