@@ -58,9 +58,15 @@ protected:
         if (p == "talvor" || p == "keldan" || p == "vpelutsr") p += " " + r.argv[1].substr(0, r.argv[1].find(':'));
         return p;
     }
-    ProgramRun Expect(const Workstation& ws, std::vector<std::string> argv, int code, std::vector<std::string> more = {}) {
+    // A run during the outage may also end as its agent ends when the record manager fails it.
+    ProgramRun Expect(const Workstation& ws, std::vector<std::string> argv, int code, std::vector<std::string> more = {},
+                      std::vector<int> orInOutage = {}) {
         ProgramRun r = w.Do(ws, std::move(argv), more);
-        if (Clear(r)) {
+        orInOutage.push_back(code);
+        if (!Clear(r)) {
+            EXPECT_NE(std::find(orInOutage.begin(), orInOutage.end(), r.exitCode), orInOutage.end())
+                << r.Line() << " during the outage\n" << r.out << r.err;
+        } else {
             EXPECT_EQ(r.exitCode, code) << r.Line() << " (from " << std::fixed << r.start << " s to " << r.end
                                         << " s; server killed at " << killedAt << " s, back at " << backAt << " s)\n"
                                         << r.out << r.err;
@@ -182,17 +188,17 @@ protected:
         const std::string d = "-d:" + w.Dataset();
         for (int i = 1; site::Clock::now() < until; ++i) {
             const std::string n = ws.name + "-" + std::to_string(i);
-            Expect(ws, {"talvor", "-login", "-t:EDITOR", d}, 0);
+            Expect(ws, {"talvor", "-login", "-t:EDITOR", d}, 0, {}, {2});
             ProgramRun post = Expect(ws, {"keldan", "-t:LOOP", "-l:2", "-n:" + n, d}, 0);
             if (post.exitCode == 0 && post.out.find("Error") == std::string::npos &&
                 post.err.find("Error") == std::string::npos) {
                 std::lock_guard<std::mutex> lock(mutex);
                 posted[ws.name].push_back(n);
             }
-            Expect(ws, {"talvor", "-logout", "-t:EDITOR", d}, 1);
+            Expect(ws, {"talvor", "-logout", "-t:EDITOR", d}, 1, {}, {2});
             Expect(ws, {"keldan", "-t:LOOP", "-l:2", "-e", d}, 0);
             Expect(ws, {netware ? "dravn" : "dravo", d}, 0);
-            Expect(ws, {"winrun", "C:\\APPS\\WP.EXE"}, 0, {"KUV_DESKTOP=headless"});
+            Expect(ws, {"winrun", "C:\\APPS\\WP.EXE"}, 0, {"KUV_DESKTOP=headless"}, {2});
             Expect(ws, {"keldanw", "-t:WINEV", "-l:3", "-n:" + n, d}, 0, {"KUV_DESKTOP=headless"});
             // A capture cycle: install, a program's file calls, off, transfer, removal.
             const std::string file = "C:\\CAP" + std::to_string(i) + ".DAT", name = n + ".TXT";
@@ -268,12 +274,19 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
     backAt = site::Since(w.origin);
     for (std::thread& t : loops) t.join();
 
-    // Every started program has ended at the monitor; every due job has run.
-    w.WaitFor("the monitors to log out every WP start", 120, [&] {
-        for (const Json& u : w.Dump(14))
-            if (Number(u, "applicationId") == kWp) return false;
-        return true;
-    });
+    // Every started program has ended at the monitor; every due job has run. A run whose
+    // logout fell in the outage keeps an in-use record of its station, as a DOS agent's
+    // failed logout does, until a reset: only WP runs (0.2 s long) started shortly before
+    // the server was back can have ended then.
+    long mayStay = 0;
+    for (const ProgramRun& r : done) mayStay += Program(r) == "winrun" && r.start > killedAt - 2 && r.start < backAt;
+    auto leftInUse = [&] {
+        long n = 0;
+        for (const Json& u : w.Dump(14)) n += Number(u, "applicationId") == kWp;
+        return n;
+    };
+    w.WaitFor("the monitors to log out every WP run but those that ended in the outage", 120,
+              [&] { return leftInUse() <= mayStay; });
     w.WaitFor("every due job's history", 120, [&] {
         std::set<std::string> names;
         for (const Json& h : w.Dump(26)) names.insert(Text(h, "name"));
@@ -356,10 +369,13 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
     // monitor meters at least one run, and no more than were started.
     EXPECT_LE(audits[kWp], wpStarts);
     for (const Workstation& ws : w.ws) EXPECT_GE(wpAudits[ws.station], 1) << ws.name << "'s monitor metered no WP run";
-    for (const Json& u : inUse) EXPECT_NE(Number(u, "applicationId"), long(kWp)) << u.dump();
+    long wpInUse = 0;
+    for (const Json& u : inUse) wpInUse += Number(u, "applicationId") == kWp;
+    EXPECT_LE(wpInUse, mayStay) << "WP in-use records left";
     table["talvor -login"].checked =
         "copies balance; " + std::to_string(audits[kEditor]) + " audit records, each with its login";
-    table["winrun"].checked = std::to_string(audits[kWp]) + " WP runs metered by talvorwn, all logged out";
+    table["winrun"].checked = std::to_string(audits[kWp]) + " WP runs metered by talvorwn, logged out; " + std::to_string(wpInUse) +
+                              " left by the outage";
 
     // Events: every acknowledged post is there and closed unless its close failed.
     const std::vector<Json> events = w.Dump(21);
@@ -448,6 +464,7 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
         }
     }
     for (const Json& j : w.Dump(25)) EXPECT_EQ(Number(j, "enabled"), 0) << "a one-time job is done: " << j.dump();
+    for (const std::string& name : jobNames) EXPECT_EQ(notes["JOB " + name], 1) << "the event of " << name;
     table["morusk"].checked = std::to_string(jobNames.size()) + " due jobs, each run once with its history; killed";
     table["talvorwn"].checked = "closed through its window: exit 0";
 
@@ -505,8 +522,9 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
         t.checked = std::to_string(arrived) + " arrived once; none twice";
     }
 
-    // No process of the run is left.
-    w.StopEverything();
+    // No process of the run is left once the administrator stops the requesters and the server.
+    for (const Workstation& ws : w.ws) EXPECT_TRUE(nettest::World::Kill(nettest::Machine{ws.run, ws.profile}, SIGTERM));
+    EXPECT_TRUE(nettest::World::Kill(w.server, SIGTERM));
     std::vector<std::string> left;
     w.WaitFor("every process of the run to end", 30, [&] {
         left = w.Leftovers();
