@@ -3,7 +3,6 @@
 #include "platform/recmgr/netpath.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -22,19 +21,49 @@ bool SameText(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 // The path with symbolic links and dots resolved as far as it exists; the
-// components that do not exist yet follow as written.
+// components that do not exist yet follow as written. A path resolves only if each
+// of its leading parts does, so the longest part that exists is found by halving.
 std::string Canonical(const std::string& path) {
     if (path.empty() || path[0] != '/') return "";
-    char buf[PATH_MAX];
-    if (::realpath(path.c_str(), buf)) return buf;
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return "";
-    std::string name = path.substr(slash + 1);
-    if (name == "." || name == "..") return "";
-    std::string parent = slash == 0 ? "/" : Canonical(path.substr(0, slash));
-    if (parent.empty()) return "";
-    return parent == "/" ? "/" + name : parent + "/" + name;
+    std::string whole = RealPath(path);
+    if (!whole.empty()) return whole;
+    std::vector<size_t> slashes;  // where each leading part ends
+    for (size_t i = 0; i < path.size(); ++i)
+        if (path[i] == '/') slashes.push_back(i);
+    size_t low = 0, high = slashes.size();  // slashes[low] ends a part that exists ("/" does)
+    std::string base = "/";
+    while (high - low > 1) {
+        const size_t mid = low + (high - low) / 2;
+        std::string real = RealPath(path.substr(0, slashes[mid]));
+        if (real.empty()) {
+            high = mid;
+        } else {
+            low = mid;
+            base = std::move(real);
+        }
+    }
+    std::string out = base;
+    size_t at = slashes[low] + 1;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(at, end - at);
+        at = end + 1;
+        if (name.empty()) continue;
+        if (name == "." || name == "..") return "";
+        if (out.back() != '/') out += '/';
+        out += name;
+    }
+    return out;
 }
 
 // The part of path below root, with '\' between components; false when root does not hold it.
@@ -204,7 +233,7 @@ std::string Resolve(const std::vector<Served>& served, const std::string& networ
             cur.clear();
             continue;
         }
-        if (static_cast<unsigned char>(inside[i]) < 0x20) return "";
+        if (static_cast<unsigned char>(inside[i]) < 0x20 || inside[i] == 0x7F) return "";
         cur += inside[i];
     }
     if (rest.empty()) return "";

@@ -329,7 +329,7 @@ private:
         }
         Consume(r, size_t(took));
         c.inLength = length;
-        if (FrameLength(c) != long(length)) Drop(c);
+        if (length == 0 || FrameLength(c) != long(length)) Drop(c);
     }
     // Reads the last connection served, when it takes input; true when it gave
     // something (a request, or its end).

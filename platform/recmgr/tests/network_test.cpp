@@ -293,8 +293,9 @@ TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
     EXPECT_TRUE(stillServed());
 
     // Authenticated, then frames that fail their check: a changed byte, a replayed
-    // frame, an oversized length. Each ends its own connection only.
-    for (int kind = 0; kind < 3; ++kind) {
+    // frame, an oversized length, a frame without a request (a request behind it).
+    // Each ends its own connection only.
+    for (int kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(kind);
         SealedSession s(w.port, w.Key());
         ASSERT_TRUE(s.Up());
@@ -308,6 +309,7 @@ TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
         std::memcpy(frame.data(), &h, sizeof h);
         std::memcpy(frame.data() + sizeof h, pos, 128);
         std::vector<uint8_t> sealed;
+        if (kind == 3) seal::Seal(s.Channel(), frame.data(), 0, sealed);
         seal::Seal(s.Channel(), frame.data(), frame.size(), sealed);
         if (kind == 0) sealed[10] ^= 1;
         if (kind == 1) {
