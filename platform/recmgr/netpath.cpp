@@ -213,8 +213,15 @@ std::vector<Served> ServedVolumes(std::vector<std::string>& problems) {
 }
 
 std::string Resolve(const std::vector<Served>& served, const std::string& network) {
+    std::string root, below;
+    if (!ResolveBelow(served, network, root, below)) return "";
+    return root == "/" ? root + below : root + "/" + below;
+}
+
+bool ResolveBelow(const std::vector<Served>& served, const std::string& network, std::string& root,
+                  std::string& below) {
     size_t slash = network.find('/'), colon = network.find(':');
-    if (slash == std::string::npos || colon == std::string::npos || colon < slash) return "";
+    if (slash == std::string::npos || colon == std::string::npos || colon < slash) return false;
     const std::string server = network.substr(0, slash), volume = network.substr(slash + 1, colon - slash - 1);
     const Served* found = nullptr;
     for (const Served& s : served)
@@ -222,27 +229,28 @@ std::string Resolve(const std::vector<Served>& served, const std::string& networ
             found = &s;
             break;
         }
-    if (!found) return "";
+    if (!found) return false;
     // The components inside the volume: none may climb out of it or hide a control character.
     std::string rest, cur;
     const std::string inside = network.substr(colon + 1);
     for (size_t i = 0; i <= inside.size(); ++i) {
         if (i == inside.size() || inside[i] == '\\' || inside[i] == '/') {
-            if (cur == "..") return "";
+            if (cur == "..") return false;
             if (!cur.empty() && cur != ".") rest = Join(rest, cur);
             cur.clear();
             continue;
         }
-        if (static_cast<unsigned char>(inside[i]) < 0x20 || inside[i] == 0x7F) return "";
+        if (static_cast<unsigned char>(inside[i]) < 0x20 || inside[i] == 0x7F) return false;
         cur += inside[i];
     }
-    if (rest.empty()) return "";
-    const std::string root = Canonical(found->directory);
+    if (rest.empty()) return false;
+    root = Canonical(found->directory);
     const std::string host = dos::HostPathBelow(found->directory, rest);
     const std::string canonical = host.empty() ? "" : Canonical(host);
     std::string inRoot;
-    if (root.empty() || canonical.empty() || !Below(root, canonical, inRoot) || inRoot.empty()) return "";
-    return canonical;
+    if (root.empty() || canonical.empty() || !Below(root, canonical, inRoot) || inRoot.empty()) return false;
+    below = canonical.substr(canonical.size() - inRoot.size());
+    return true;
 }
 
 }  // namespace recmgr::netpath

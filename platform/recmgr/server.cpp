@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
 #include <sched.h>
 #include <netinet/in.h>
@@ -450,6 +451,7 @@ private:
         Outcome outcome = Outcome::kDone;
         if (c.link == Link::kSealed && !NetworkPath(rq)) rp.status = kInvalidFileName;
         else outcome = engine_->Execute(c.session, rq, rp);
+        if (rq.root >= 0) ::close(rq.root);
         if (outcome == Outcome::kWait) {
             if (!c.parked) {
                 c.parked = true;
@@ -493,13 +495,19 @@ private:
     }
 
     // A requester names the file of an open or create in network form: it becomes the
-    // host path of what is served, kept in hostPath_ for the request. false when it names
-    // nothing that is served.
+    // path below the served directory that holds it, kept in hostPath_ for the request,
+    // and the engine looks it up from that directory (Request::root). false when it
+    // names nothing that is served.
     bool NetworkPath(Request& rq) {
         DecodedOp op = DecodeOp(rq.operation);
         if (!op.valid || (op.base != kOpOpen && op.base != kOpCreate)) return true;
-        hostPath_ = netpath::Resolve(service_->served, std::string(reinterpret_cast<const char*>(rq.key), rq.keyBytes));
-        if (hostPath_.empty() || hostPath_.size() >= kMaxPath) return false;
+        std::string root;
+        if (!netpath::ResolveBelow(service_->served, std::string(reinterpret_cast<const char*>(rq.key), rq.keyBytes),
+                                   root, hostPath_) ||
+            hostPath_.size() >= kMaxPath)
+            return false;
+        rq.root = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (rq.root < 0) return false;
         rq.key = reinterpret_cast<const uint8_t*>(hostPath_.data());
         rq.keyBytes = uint16_t(hostPath_.size());
         return true;

@@ -4,9 +4,14 @@
 
 #include <array>
 #include <chrono>
+#include <atomic>
+#include <cstdio>
 #include <fcntl.h>
+#include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/recmgr/tests/engine_util.h"
@@ -251,6 +256,57 @@ TEST_F(ServerMode, TheServerOpensOnlyWhatItServes) {
         EXPECT_EQ(s.OpenNetwork(pos, c.network), c.status) << c.network;
     }
     EXPECT_TRUE(s.Up());
+}
+
+// A directory of the volume swapped for a link out of it, again and again, while a
+// requester opens a file in it: no open reaches the file outside.
+TEST_F(ServerMode, ADirectorySwappedForALinkOutOfTheVolumeIsNeverFollowed) {
+    ASSERT_EQ(w.StartServer(), 0);
+    const std::string outside = w.box.Dir() + "/outside", race = w.Volume("RACE"), link = w.Volume("LINK");
+    for (const std::string& d : {outside, race}) ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
+    {
+        Session local(w.server.Socket());
+        for (const auto& [dir, key] : {std::pair{race, 1u}, std::pair{outside, 2u}}) {
+            uint8_t pos[128] = {};
+            ASSERT_EQ(Create(local, dir + "/X.B"), kOk);
+            ASSERT_EQ(Open(local, pos, dir + "/X.B"), kOk);
+            ASSERT_EQ(Insert(local, pos, {key, 0}), kOk);
+            uint16_t len = 0;
+            ASSERT_EQ(local.Call(kOpClose, pos, nullptr, &len, nullptr, 0), kOk);
+        }
+    }
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    });
+    SealedSession s(w.port, w.Key());
+    ASSERT_TRUE(s.Up());
+    std::map<int16_t, long> statuses;  // of the opens
+    long inside = 0, reachedOutside = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        uint8_t pos[128] = {};
+        const int16_t status = s.OpenNetwork(pos, "FS1/SYS:RACE\\X.B");
+        ++statuses[status];
+        if (status == kNotLoaded) break;
+        if (status != kOk) continue;
+        Counter c{};
+        uint16_t len = sizeof c;
+        uint8_t key[256] = {};
+        ASSERT_EQ(s.Call(kOpGetFirst, pos, &c, &len, key, 0), kOk);
+        ++(c.key == 2 ? reachedOutside : inside);
+        len = 0;
+        ASSERT_EQ(s.Call(kOpClose, pos, nullptr, &len, nullptr, 0), kOk);
+    }
+    stop = true;
+    swapper.join();
+    std::ostringstream seen;
+    for (const auto& [status, n] : statuses) seen << " " << n << " x " << status;
+    std::cout << "opens:" << seen.str() << "; inside " << inside << ", outside " << reachedOutside << "\n";
+    EXPECT_EQ(reachedOutside, 0) << seen.str();
+    EXPECT_GT(inside, 0) << seen.str();
+    EXPECT_EQ(statuses.count(kNotLoaded), 0u);
 }
 
 TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
