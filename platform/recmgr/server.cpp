@@ -30,7 +30,10 @@ namespace recmgr {
 namespace {
 
 constexpr size_t kMaxConnections = 4096;
-constexpr size_t kMaxHandshakes = 64;       // requesters connected but not yet authenticated
+// Requesters connected but not yet authenticated. When they are this many, the address
+// that holds the most of them gives up its oldest for a new one: connections that never
+// authenticate keep nobody else out, and a flood from one address crowds out only itself.
+constexpr size_t kMaxHandshakes = 64;
 constexpr int64_t kHandshakeNs = 3000000000;  // time a requester has to authenticate
 constexpr int kHandshakeTickMs = 250;
 constexpr uint64_t kListenTag = 0, kSignalTag = 1, kTcpTag = 2, kFirstTag = 3;
@@ -60,7 +63,22 @@ struct Remote {
     std::vector<uint8_t> raw;  // bytes read, not opened yet
     size_t rawLength = 0;
     int64_t deadline = 0;      // the handshake's end
+    std::string from;          // the peer's address (an IPv6 peer's /64)
 };
+
+// What connections from one place share: an IPv4 address, or an IPv6 /64.
+std::string PeerPlace(const sockaddr_storage& a) {
+    if (a.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+        return std::string(reinterpret_cast<const char*>(&v4.sin_addr), 4);
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+        const char* bytes = reinterpret_cast<const char*>(&v6.sin6_addr);
+        return IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr) ? std::string(bytes + 12, 4) : std::string(bytes, 8);
+    }
+    return "";
+}
 
 struct Connection {
     int fd = -1;
@@ -225,8 +243,11 @@ private:
     // A requester's connection: it gets the challenge and a few seconds to answer it.
     void AcceptRemote() {
         while (tcp_ >= 0) {
-            int fd = ::accept4(tcp_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            sockaddr_storage peer{};
+            socklen_t peerLength = sizeof peer;
+            int fd = ::accept4(tcp_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) return;
+            if (handshakes_ >= kMaxHandshakes) MakeHandshakeRoom();
             if (handshakes_ >= kMaxHandshakes || connections_.size() >= kMaxConnections) {
                 ::close(fd);
                 continue;
@@ -239,6 +260,7 @@ private:
             c->remote = std::make_unique<Remote>();
             c->remote->raw.resize(seal::kAnswerBytes);
             c->remote->deadline = NowNs() + kHandshakeNs;
+            c->remote->from = PeerPlace(peer);
             uint8_t challenge[seal::kChallengeBytes];
             seal::Challenge(c->remote->nonce, challenge);
             c->out.assign(challenge, challenge + sizeof challenge);
@@ -247,11 +269,36 @@ private:
             c->events = EPOLLIN | EPOLLRDHUP;
             Watch(fd, c->events, tag);
             ++handshakes_;
+            if (handshaking_.size() >= 2 * kMaxHandshakes) PruneHandshaking();
+            handshaking_.push_back(tag);
             Connection& ref = *c;
             connections_[tag] = std::move(c);
             Flush(ref);
             Interest(ref);
         }
+    }
+
+    // The oldest handshake of the address that holds the most goes (the oldest such
+    // address's, between equals).
+    void MakeHandshakeRoom() {
+        PruneHandshaking();
+        std::unordered_map<std::string, size_t> held;
+        size_t most = 0;
+        for (uint64_t tag : handshaking_) most = std::max(most, ++held[connections_.at(tag)->remote->from]);
+        for (uint64_t tag : handshaking_) {
+            Connection& c = *connections_.at(tag);
+            if (held[c.remote->from] == most) {
+                Drop(c);
+                return;
+            }
+        }
+    }
+
+    void PruneHandshaking() {
+        std::erase_if(handshaking_, [&](uint64_t tag) {
+            auto it = connections_.find(tag);
+            return it == connections_.end() || it->second->fd < 0 || it->second->link != Link::kHandshake;
+        });
     }
 
     // Requesters that have not authenticated in time go (all of them once the server ends).
@@ -601,6 +648,7 @@ private:
     const RemoteService* service_ = nullptr;
     int tcp_ = -1;
     size_t handshakes_ = 0;
+    std::deque<uint64_t> handshaking_;  // their connections, oldest first (and some since gone)
     int64_t expireAt_ = 0;  // when the busy loop looks at the handshakes' deadlines next
     std::vector<uint8_t> plain_;  // a reply to a requester before it is sealed
     std::string hostPath_;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sstream>
 #include <thread>
 
@@ -55,6 +56,55 @@ int16_t Get(Session& s, uint8_t* pos, uint32_t k, Counter& out, int16_t bias = 0
     std::memcpy(key, &k, 4);
     return s.Call(int16_t(kOpGetEqual + bias), pos, &out, &len, key, 0);
 }
+
+// Connections from a loopback address that take the challenge and never answer it,
+// each opened again as soon as the server drops it.
+class Flood {
+public:
+    Flood(int port, const char* from, size_t count) { thread_ = std::thread([=, this] { Run(port, from, count); }); }
+    ~Flood() {
+        stop_ = true;
+        thread_.join();
+    }
+    long Connects() const { return connects_; }
+
+private:
+    void Run(int port, const char* from, size_t count) {
+        std::vector<pollfd> fds(count, pollfd{-1, POLLIN, 0});
+        while (!stop_) {
+            for (pollfd& p : fds)
+                if (p.fd < 0 && (p.fd = Open(port, from)) >= 0) ++connects_;
+            if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+            for (pollfd& p : fds) {
+                if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                char buf[64];
+                if (::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT) <= 0 && errno != EAGAIN) {
+                    ::close(p.fd);
+                    p.fd = -1;
+                }
+            }
+        }
+        for (pollfd& p : fds)
+            if (p.fd >= 0) ::close(p.fd);
+    }
+    static int Open(int port, const char* from) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{}, to{};
+        a.sin_family = to.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &a.sin_addr);
+        to.sin_port = htons(uint16_t(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<long> connects_{0};
+    std::thread thread_;
+};
 
 class ServerMode : public ::testing::Test {
 protected:
@@ -307,6 +357,26 @@ TEST_F(ServerMode, ADirectorySwappedForALinkOutOfTheVolumeIsNeverFollowed) {
     EXPECT_EQ(reachedOutside, 0) << seen.str();
     EXPECT_GT(inside, 0) << seen.str();
     EXPECT_EQ(statuses.count(kNotLoaded), 0u);
+}
+
+// Connections that never authenticate, more than the server lets wait and opened again
+// as soon as they are dropped: requesters from elsewhere still get in.
+TEST_F(ServerMode, AFloodOfConnectionsThatNeverAuthenticateLeavesRoomForRequesters) {
+    ASSERT_EQ(w.StartServer(), 0);
+    int failed = 0;
+    {
+        Flood flood(w.port, "127.0.0.2", 128);
+        for (int i = 0; i < 2000 && flood.Connects() < 256; ++i) nettest::Sandbox::Sleep(5);
+        ASSERT_GE(flood.Connects(), 256);
+        for (int i = 0; i < 16; ++i) {
+            SealedSession s(w.port, w.Key());
+            failed += !s.Up();
+        }
+        std::cout << "honest connects failed: " << failed << " of 16, flood connects " << flood.Connects() << "\n";
+    }
+    EXPECT_EQ(failed, 0);
+    SealedSession after(w.port, w.Key());
+    EXPECT_TRUE(after.Up());
 }
 
 TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
