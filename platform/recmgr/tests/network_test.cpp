@@ -379,6 +379,31 @@ TEST_F(ServerMode, AFloodOfConnectionsThatNeverAuthenticateLeavesRoomForRequeste
     EXPECT_TRUE(after.Up());
 }
 
+// Paths of about two thousand components that do not exist, as long as a request
+// carries: the server answers one from a requester, the workstation's requester one
+// from a caller, and both go on.
+TEST_F(ServerMode, APathOfTwoThousandMissingComponentsGetsAStatus) {
+    ASSERT_EQ(w.StartAll(), 0);
+    std::string network = "FS1/SYS:", host = w.Volume("DATA");
+    for (int i = 0; i < 2000; ++i) network += "D\\";
+    while (host.size() + 6 < kMaxPath) host += "/D";
+    network += "X.B";
+    host += "/X.B";
+    const std::vector<uint8_t> spec = CounterSpec();
+    uint8_t pos[128] = {};
+    Session local(w.station[0].Socket());
+    EXPECT_EQ(local.CallPath(kOpCreate, nullptr, host, spec), kCreateIoError);
+    EXPECT_EQ(local.CallPath(kOpOpen, pos, host), kFileNotFound);
+    EXPECT_NE(World::PidOf(w.station[0]), 0) << "the requester is still there";
+    SealedSession s(w.port, w.Key());
+    ASSERT_TRUE(s.Up());
+    EXPECT_EQ(s.CallPath(kOpCreate, nullptr, network, spec), kCreateIoError);
+    EXPECT_EQ(s.OpenNetwork(pos, network), kFileNotFound);
+    EXPECT_EQ(s.CallPath(kOpCreate, nullptr, "FS1/SYS:DATA\\COUNT.B", spec), kOk);
+    EXPECT_EQ(Open(local, pos, file), kOk);
+    EXPECT_NE(World::PidOf(w.server), 0) << "the server is still there";
+}
+
 TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
     ASSERT_EQ(w.StartAll(), 0);
     Session one(w.station[0].Socket());
