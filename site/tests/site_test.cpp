@@ -130,7 +130,9 @@ protected:
                        {"stations", {1, 2, 3, 4}}}});
     }
 
-    // One-time jobs of each kind for the job group SITE, due one after another during the run.
+    // One-time jobs of each kind for the job group SITE, due one after another during the
+    // run, half before the outage and half after it, none within seconds of it (a job that
+    // the outage interrupts stays taken until an administrator frees it).
     void Jobs(double seconds) {
         ::mkdir(w.lan.Volume("fs1/sys/JOBS").c_str(), 0755);
         jobsRan = w.lan.Volume("fs1/sys/JOBS") + "/ran";
@@ -143,7 +145,11 @@ protected:
         for (int i = 0; i < perKind; ++i)
             for (int kind = 0; kind < 3; ++kind) {
                 const std::string name = std::string(1, "PCM"[kind]) + std::to_string(i + 1);
-                const long due = now + long(2 + (seconds * 0.8) * (i * 3 + kind) / (perKind * 3));
+                const int slot = i * 3 + kind, half = perKind * 3 / 2;
+                const double before = std::max(0.0, seconds / 2 - 8), after = seconds * 0.85 - (seconds / 2 + 4);
+                const double at = slot < half && before > 2 ? 2 + (before - 2) * slot / half
+                                                            : seconds / 2 + 4 + after * (slot % half) / half;
+                const long due = now + long(at);
                 Json j = {{"name", name}, {"kind", kind}, {"group", "SITE"}, {"enabled", 1}, {"repeatKind", 0},
                           {"hour", 2}, {"nextRun", due}, {"eventFlag", 1}, {"eventLevel", 2}, {"eventTag", "JOB"}};
                 if (kind == 2) {
@@ -228,7 +234,6 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
     MakeDataset();
     LearnIdentities();
     Programs();
-    Jobs(seconds);
     Layout();
     if (HasFatalFailure()) return;
 
@@ -256,6 +261,7 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
         {"WS1", "FS1/SYS:"}, {"WS2", "FS1/SYS:"}, {"WS3", "\\\\SRV1\\DATA"}, {"WS4", "\\\\FS1\\SYS"}};
 
     // The loops, with the server killed once in the middle.
+    Jobs(seconds);
     const auto begin = site::Clock::now();
     const auto until = begin + std::chrono::duration_cast<site::Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> loops;
