@@ -58,19 +58,18 @@ protected:
         if (p == "talvor" || p == "keldan" || p == "vpelutsr") p += " " + r.argv[1].substr(0, r.argv[1].find(':'));
         return p;
     }
-    // A run during the outage may also end as its agent ends when the record manager fails it.
-    ProgramRun Expect(const Workstation& ws, std::vector<std::string> argv, int code, std::vector<std::string> more = {},
-                      std::vector<int> orInOutage = {}) {
+    // A run outside the outage ends with one of the codes given (the first the usual one),
+    // one during the outage may also end as its agent ends when the record manager fails it.
+    ProgramRun Expect(const Workstation& ws, std::vector<std::string> argv, std::vector<int> codes,
+                      std::vector<std::string> more = {}, std::vector<int> orInOutage = {}) {
         ProgramRun r = w.Do(ws, std::move(argv), more);
-        orInOutage.push_back(code);
-        if (!Clear(r)) {
-            EXPECT_NE(std::find(orInOutage.begin(), orInOutage.end(), r.exitCode), orInOutage.end())
-                << r.Line() << " during the outage\n" << r.out << r.err;
-        } else {
-            EXPECT_EQ(r.exitCode, code) << r.Line() << " (from " << std::fixed << r.start << " s to " << r.end
-                                        << " s; server killed at " << killedAt << " s, back at " << backAt << " s)\n"
-                                        << r.out << r.err;
-        }
+        const bool clear = Clear(r);
+        if (!clear) codes.insert(codes.end(), orInOutage.begin(), orInOutage.end());
+        EXPECT_NE(std::find(codes.begin(), codes.end(), r.exitCode), codes.end())
+            << r.Line() << (clear ? "" : " during the outage") << ": exit " << r.exitCode << " (from " << std::fixed
+            << r.start << " s to " << r.end << " s; server killed at " << killedAt << " s, back at " << backAt
+            << " s)\n"
+            << r.out << r.err;
         Keep(r);
         return r;
     }
@@ -194,30 +193,32 @@ protected:
         const std::string d = "-d:" + w.Dataset();
         for (int i = 1; site::Clock::now() < until; ++i) {
             const std::string n = ws.name + "-" + std::to_string(i);
-            Expect(ws, {"talvor", "-login", "-t:EDITOR", d}, 0, {}, {2});
-            ProgramRun post = Expect(ws, {"keldan", "-t:LOOP", "-l:2", "-n:" + n, d}, 0);
+            const ProgramRun login = Expect(ws, {"talvor", "-login", "-t:EDITOR", d}, {0}, {}, {2});
+            ProgramRun post = Expect(ws, {"keldan", "-t:LOOP", "-l:2", "-n:" + n, d}, {0});
             if (post.exitCode == 0 && post.out.find("Error") == std::string::npos &&
                 post.err.find("Error") == std::string::npos) {
                 std::lock_guard<std::mutex> lock(mutex);
                 posted[ws.name].push_back(n);
             }
-            Expect(ws, {"talvor", "-logout", "-t:EDITOR", d}, 1, {}, {2});
-            Expect(ws, {"keldan", "-t:LOOP", "-l:2", "-e", d}, 0);
-            Expect(ws, {netware ? "dravn" : "dravo", d}, 0);
-            Expect(ws, {"winrun", "C:\\APPS\\WP.EXE"}, 0, {"KUV_DESKTOP=headless"}, {2});
-            Expect(ws, {"keldanw", "-t:WINEV", "-l:3", "-n:" + n, d}, 0, {"KUV_DESKTOP=headless"});
+            // A login the outage failed leaves no copy to log out (2), unless only its answer was lost.
+            if (login.exitCode == 0) Expect(ws, {"talvor", "-logout", "-t:EDITOR", d}, {1}, {}, {2});
+            else Expect(ws, {"talvor", "-logout", "-t:EDITOR", d}, {2, 1});
+            Expect(ws, {"keldan", "-t:LOOP", "-l:2", "-e", d}, {0});
+            Expect(ws, {netware ? "dravn" : "dravo", d}, {0});
+            Expect(ws, {"winrun", "C:\\APPS\\WP.EXE"}, {0}, {"KUV_DESKTOP=headless"}, {2});
+            Expect(ws, {"keldanw", "-t:WINEV", "-l:3", "-n:" + n, d}, {0}, {"KUV_DESKTOP=headless"});
             // A capture cycle: install, a program's file calls, off, transfer, removal.
             const std::string file = "C:\\CAP" + std::to_string(i) + ".DAT", name = n + ".TXT";
-            Expect(ws, {"vpelutsr", "-R", "-ON", "-F:" + file}, 0);
-            Expect(ws, {"/bin/sh", "-c", "echo site > " + name + " && cat " + name + " > /dev/null && rm " + name}, 0,
+            Expect(ws, {"vpelutsr", "-R", "-ON", "-F:" + file}, {0});
+            Expect(ws, {"/bin/sh", "-c", "echo site > " + name + " && cat " + name + " > /dev/null && rm " + name}, {0},
                    {"LD_PRELOAD=" + capture});
-            Expect(ws, {"vpelutsr", "-OFF"}, 0);
-            ProgramRun moved = Expect(ws, {"peludrin", d, "-f:" + file}, 0);
+            Expect(ws, {"vpelutsr", "-OFF"}, {0});
+            ProgramRun moved = Expect(ws, {"peludrin", d, "-f:" + file}, {0});
             if (moved.exitCode == 0 && moved.out.find('.') != std::string::npos && moved.err.empty()) {
                 std::lock_guard<std::mutex> lock(mutex);
                 captured[ws.name].push_back(name);
             }
-            Expect(ws, {"vpelutsr", "-U"}, 6);
+            Expect(ws, {"vpelutsr", "-U"}, {6});
         }
     }
 };
