@@ -503,12 +503,15 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Pump() {
-    if (Active()) ServeWaiting();
+    if (!Active()) return;
+    MarkReady();
+    ServeWaiting();
 }
 
 int WakeDescriptor() { return Active() ? S().listen : -1; }
 
 void Waiting(bool waiting) {
+    if (waiting) MarkReady();
     if (waiting) ++S().waiting;
     else --S().waiting;
 }

@@ -514,3 +514,89 @@ TEST_F(Session, WinrunStartsAProgramInTheSession) {
 }
 
 }  // namespace
+
+// ---- A module's classes serve its later instances ----------------------------------------------
+
+class LaterInstances : public Session {
+protected:
+    // Starts sessprog on its own (not through WinExec), as two starts from outside the session
+    // come in: each joins the session by itself.
+    int Spawn(const std::string& name, const std::string& title) {
+        const std::string program = std::string(KUV_BIN_DIR) + "/sessprog";
+        const std::string file = File(name);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(program.c_str(), program.c_str(), file.c_str(), "first", "FirstOnly", title.c_str(), "20000",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        pids_.push_back(pid);
+        return pid;
+    }
+    // The instance and previous instance the copy noted once its window stood.
+    bool Ready(const std::string& name, HINSTANCE& instance, HINSTANCE& previous) {
+        if (!Eventually([&] { return Slurp(File(name)).find("ready") != std::string::npos; }, 20000)) return false;
+        std::istringstream in(Slurp(File(name)));
+        std::string word;
+        int pid = 0;
+        unsigned self = 0, before = 0;
+        in >> word >> pid >> self >> before;
+        instance = HINSTANCE(self);
+        previous = HINSTANCE(before);
+        return true;
+    }
+    // The copy's window answers through the procedure of the class.
+    void Answers(const std::string& title) {
+        const HWND h = FindWindow(nullptr, title.c_str());
+        ASSERT_NE(h, 0) << title;
+        Echo e{"copy", 3};
+        EXPECT_EQ(SendMessage(h, kEcho, 0, reinterpret_cast<LPARAM>(&e)), 48) << title;
+        EXPECT_STREQ(e.text, "COPY");
+    }
+    static int ExitCode(int pid) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid) return -2;  // still running
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(LaterInstances, TwoCopiesStartedTogetherBothMakeTheirWindows) {
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::string a = "a" + std::to_string(round), b = "b" + std::to_string(round);
+        const int pa = Spawn(a, "Copy " + a);
+        const int pb = Spawn(b, "Copy " + b);
+        HINSTANCE ia = 0, pia = 0, ib = 0, pib = 0;
+        ASSERT_TRUE(Ready(a, ia, pia)) << "exit " << ExitCode(pa);
+        ASSERT_TRUE(Ready(b, ib, pib)) << "exit " << ExitCode(pb);
+        EXPECT_TRUE((pia == 0 && pib == ia) || (pib == 0 && pia == ib))
+            << "exactly one is first, and it is the other's previous instance: " << pia << " " << pib;
+        Answers("Copy " + a);
+        Answers("Copy " + b);
+        for (int pid : {pa, pb}) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pids_.clear();
+        EXPECT_TRUE(Eventually([] { return GetModuleHandle("SESSPROG") == 0; }));
+    }
+}
+
+TEST_F(LaterInstances, TheClassOutlivesTheInstanceThatRegisteredIt) {
+    const int first = Spawn("first", "Copy One");
+    HINSTANCE i1 = 0, p1 = 0, i2 = 0, p2 = 0, i3 = 0, p3 = 0;
+    ASSERT_TRUE(Ready("first", i1, p1));
+    EXPECT_EQ(p1, 0);
+    Spawn("second", "Copy Two");
+    ASSERT_TRUE(Ready("second", i2, p2));
+    EXPECT_EQ(p2, i1);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ASSERT_TRUE(Eventually([] { return FindWindow(nullptr, "Copy One") == 0; }));
+    // The module still runs in the second copy, which registered nothing: its class stays the module's.
+    Spawn("third", "Copy Three");
+    ASSERT_TRUE(Ready("third", i3, p3));
+    EXPECT_EQ(p3, i2);
+    Answers("Copy Two");
+    Answers("Copy Three");
+}
