@@ -483,6 +483,88 @@ TEST_F(Session, ABadPeerDoesNotUpsetTheProgram) {
     EXPECT_STREQ(e.text, "FINE");
 }
 
+TEST_F(Session, HalfSentRequestsHoldUpNobody) {
+    ASSERT_TRUE(Serve("one", "SessChild", "Child One"));
+    const HWND h = Child("Child One");
+    const std::string sock = Run() + "/win-" + std::to_string(pids_.back()) + ".sock";
+    std::vector<int> stalled;
+    for (int i = 0; i < 20; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const uint32_t half[3] = {0x4B575331, 1, uint32_t(h)};  // a request's first bytes, and no more
+        ASSERT_EQ(::send(fd, half, sizeof half, MSG_NOSIGNAL), ssize_t(sizeof half));
+        stalled.push_back(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Echo e{"fine", 4};
+    EXPECT_EQ(SendMessage(h, kEcho, 0, reinterpret_cast<LPARAM>(&e)), 50);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    for (int fd : stalled) ::close(fd);
+}
+
+// The start time of a process as /proc gives it (field 22 of its stat).
+std::string StartTime(int pid) {
+    std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream in(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) in >> field;
+    return field;
+}
+
+TEST_F(Session, APeerThatOnlySaysItIsStillThereIsGivenUpAfterTheTimeout) {
+    // A window of the session whose program's socket is a peer that takes the send and then,
+    // instead of an answer, says "still here" again and again without ever taking a message.
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    pids_.push_back(other);
+    ASSERT_TRUE(Eventually([&] { return Slurp("/proc/" + std::to_string(other) + "/cmdline").rfind("sleep", 0) == 0; }));
+    const HWND fake = 0xFF00;
+    std::ofstream(Run() + "/win-session", std::ios::app)
+        << "W ff00 40 " << other << ' ' << StartTime(other) << " Fake Fake\n";
+    const std::string sock = Run() + "/win-" + std::to_string(other) + ".sock";
+    struct Case {
+        const char* what;
+        std::string beat;
+    } cases[] = {
+        {"a bare byte", "H"},
+        {"a count that never moves", std::string("H\0\0\0\0\7\0\0\0", 9)},
+    };
+    win::SetSendTimeout(800);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(sock.c_str());
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        std::thread peer([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0) return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+            while (std::chrono::steady_clock::now() < until &&
+                   ::send(fd, c.beat.data(), c.beat.size(), MSG_NOSIGNAL) == ssize_t(c.beat.size()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(fd);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Echo e{"held", 1};
+        EXPECT_EQ(SendMessage(fake, kEcho, 0, reinterpret_cast<LPARAM>(&e)), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+        ::shutdown(listener, SHUT_RDWR);
+        peer.join();
+        ::close(listener);
+    }
+    ::unlink(sock.c_str());
+}
+
 TEST_F(Session, WinrunStartsAProgramInTheSession) {
     auto run = [&](std::vector<std::string> args) {
         std::vector<char*> argv;
