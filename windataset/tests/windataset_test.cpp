@@ -79,6 +79,14 @@ protected:
         }
         return false;
     }
+    // The workstation names a record-manager server, which does not answer, and the requester's key.
+    void RequesterProfile() {
+    const std::string key = box.Dir() + "/requester.key";
+    std::ofstream(key) << std::string(32, 'k');
+    ::chmod(key.c_str(), 0600);
+    box.Profile("[dos]\nversion=6.22\nenvironment=" + box.Dir() + "/env\n[drives]\nC=" + C() +
+                "\n[windows]\ndirectory=C:\\WIN\n[recmgr]\nserver=127.0.0.1:1\nkey=" + key + "\n");
+    }
     std::vector<EventRecord> Records() {
         std::vector<EventRecord> out;
         EXPECT_EQ(windataset::StartRecordManager(nullptr, nullptr), 1);
@@ -175,11 +183,7 @@ TEST_F(WinDataset, TheModeComesFromTheWindowsDirectoryOnly) {
 
 TEST_F(WinDataset, ModeServerStartsTheRequester) {
     // The requester beside the program: it answers on the local socket whether or not its server does.
-    const std::string key = box.Dir() + "/requester.key";
-    std::ofstream(key) << std::string(32, 'k');
-    ::chmod(key.c_str(), 0600);
-    box.Profile("[dos]\nversion=6.22\nenvironment=" + box.Dir() + "/env\n[drives]\nC=" + C() +
-                "\n[windows]\ndirectory=C:\\WIN\n[recmgr]\nserver=127.0.0.1:1\nkey=" + key + "\n");
+    RequesterProfile();
     auto commandLine = [&] {
         std::string text = Slurp("/proc/" + std::to_string(box.ServerPid()) + "/cmdline");
         for (char& c : text)
@@ -203,11 +207,7 @@ TEST_F(WinDataset, ModeServerStartsTheRequester) {
 }
 
 TEST_F(WinDataset, AServerSomeoneElseStartedOutlivesTheProgramsStop) {
-    const std::string key = box.Dir() + "/requester.key";
-    std::ofstream(key) << std::string(32, 'k');
-    ::chmod(key.c_str(), 0600);
-    box.Profile("[dos]\nversion=6.22\nenvironment=" + box.Dir() + "/env\n[drives]\nC=" + C() +
-                "\n[windows]\ndirectory=C:\\WIN\n[recmgr]\nserver=127.0.0.1:1\nkey=" + key + "\n");
+    RequesterProfile();
     struct Case {
         const char* mode;
         std::vector<std::string> administrator;  // what the administrator started
