@@ -190,8 +190,8 @@ void VolumeScan::Walk(const VolumeRecord& volume, uint32_t ownerId, const std::s
             if (PumpMessages()) return;
             if (e.name[0] == '.') continue;
             ++files_;
-            ++dir.rec.entries;
-            dir.rec.bytes += e.size;
+            dir.rec.entries = AddSaturated(dir.rec.entries, 1);
+            dir.rec.bytes = AddSaturated(dir.rec.bytes, e.size);
             if (e.attributes & dos::kAttrDirectory) {
                 subs.push_back({e.name, e.date, e.time});
                 continue;
