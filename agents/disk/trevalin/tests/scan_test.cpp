@@ -32,6 +32,17 @@ protected:
     void Map(const char* drive = "F:", const char* volume = "FS1/SYS:") {
         ASSERT_EQ(Net().NetMapDrive(drive, volume, ""), 1);
     }
+    // One file of an owner of volume 1 at scan time 1000, as the walk puts it; its owner id.
+    static uint32_t PutOwner(OwnerCache& cache, const char* name, uint32_t bytes) {
+        CachedOwner o;
+        o.rec.scanTime = 1000;
+        o.rec.volumeId = 1;
+        std::strcpy(o.rec.owner, name);
+        o.rec.files = 1;
+        o.rec.bytes = bytes;
+        cache.Put(o, cache.Contains(o) ? 0 : 1);
+        return o.rec.id;
+    }
     std::map<std::string, DirectoryRecord> ByPath() {
         std::map<std::string, DirectoryRecord> out;
         for (const DirectoryRecord& d : Directories()) out[d.path] = d;
@@ -264,16 +275,7 @@ TEST_F(Scan, LaterRunsAreTestedAndEarlierOnesAreNot) {
 
 TEST_F(Scan, AnOwnerWrittenOutToMakeRoomKeepsItsWholeTotals) {
     OwnerCache cache(Dataset().c_str(), 2);
-    auto put = [&](const char* name, uint32_t bytes) {
-        CachedOwner o;
-        o.rec.scanTime = 1000;
-        o.rec.volumeId = 1;
-        std::strcpy(o.rec.owner, name);
-        o.rec.files = 1;
-        o.rec.bytes = bytes;
-        cache.Put(o, cache.Contains(o) ? 0 : 1);
-        return o.rec.id;
-    };
+    auto put = [&](const char* name, uint32_t bytes) { return PutOwner(cache, name, bytes); };
     const uint32_t id = put("ANN", 10);
     put("ANN", 20);
     put("BOB", 1);
@@ -317,15 +319,8 @@ TEST_F(Scan, TotalsStopAtTheirLargestValue) {
 TEST_F(Scan, AnOwnerMetAgainAfterItWasWrittenOutSaturatesToo) {
     OwnerCache cache(Dataset().c_str(), 1);
     for (const auto& [name, bytes] : std::vector<std::pair<const char*, uint32_t>>{
-             {"ANN", 0xFFFFFFF0u}, {"BOB", 1}, {"ANN", 0x20}}) {
-        CachedOwner o;
-        o.rec.scanTime = 1000;
-        o.rec.volumeId = 1;
-        std::strcpy(o.rec.owner, name);
-        o.rec.files = 1;
-        o.rec.bytes = bytes;
-        cache.Put(o, cache.Contains(o) ? 0 : 1);
-    }
+             {"ANN", 0xFFFFFFF0u}, {"BOB", 1}, {"ANN", 0x20}})
+        PutOwner(cache, name, bytes);
     cache.Flush(0);
     std::map<std::string, uint32_t> totals;
     for (const OwnerRecord& o : Owners()) totals[o.owner] = o.bytes;
