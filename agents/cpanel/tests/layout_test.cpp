@@ -23,16 +23,9 @@ protected:
     void SetUp() override {
         Panel::SetUp();
         InstallApplet("TESTA.CPL");
-        // Loaded as the applet search loads it: its icons are a loaded library's.
-        library_ = LoadLibrary("C:\\WIN\\SYSTEM\\TESTA.CPL");
-        ASSERT_GT(library_, 32);
+        LoadInstalledApplet("TESTA.CPL");
         for (const char* n : {"Alpha", "Beta", "Gamma"}) AddItem(n);
     }
-    void TearDown() override {
-        FreeLibrary(library_);
-        Panel::TearDown();
-    }
-    HINSTANCE library_ = 0;
     bool HasBox(const std::string& caption) const {
         for (const auto& b : Boxes())
             if (b.find("\"" + caption + "\"") != std::string::npos) return true;
