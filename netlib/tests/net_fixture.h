@@ -87,7 +87,7 @@ protected:
 
 // A workstation on the test LAN: the description in dir/lan, the LAN's faults
 // and counters cleared around each test, and the drive calls the back-ends' tests share.
-class LanTest : public NetTest {
+class NetLanTest : public NetTest {
 protected:
     kuvtest::Lan* lan = nullptr;
 

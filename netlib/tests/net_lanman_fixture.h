@@ -9,12 +9,12 @@
 #include "platform/net/net.h"
 #include "platform/testing/lanman.h"
 
-class LanManTest : public LanTest {
+class LanManTest : public NetLanTest {
 protected:
     std::string apps;  // the host directory of \\SRV1\APPS
 
     void SetUp() override {
-        LanTest::SetUp();
+        NetLanTest::SetUp();
         kuvtest::AddLanManDomain(*lan);
         apps = kuvtest::LanManShare(*lan, "srv1/apps");
     }

@@ -8,7 +8,7 @@
 #include "platform/net/net.h"
 #include "platform/testing/lan.h"
 
-class NetWareTest : public LanTest {
+class NetWareTest : public NetLanTest {
 protected:
     std::string sys, vol1;
 
@@ -16,7 +16,7 @@ protected:
     static constexpr const char* kNodeB = "00001B0000BB";
 
     void SetUp() override {
-        LanTest::SetUp();
+        NetLanTest::SetUp();
         sys = lan->Volume("fs1/sys");
         vol1 = lan->Volume("fs1/vol1");
     }

@@ -14,7 +14,7 @@
 #include "platform/net/vines.h"
 #include "platform/testing/vines.h"
 
-class VinesClientTest : public LanTest {
+class VinesClientTest : public NetLanTest {
 protected:
     using Bytes = std::vector<uint8_t>;
     std::time_t clock = 2000000;
@@ -27,7 +27,7 @@ protected:
                                               0x00, 0x13, 0, 0, 0, 0, 0, 0};
 
     void SetUp() override {
-        LanTest::SetUp();
+        NetLanTest::SetUp();
         kuvtest::AddStreetTalk(*lan);
         z = dir + "/z";
         ::mkdir(z.c_str(), 0755);
@@ -39,7 +39,7 @@ protected:
         lan::vines::ClearTrouble();
         VinesResetClient();
         dos::SetClock({});
-        LanTest::TearDown();
+        NetLanTest::TearDown();
     }
 
     // Becomes the workstation of that profile, as a new program.
