@@ -343,6 +343,10 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
         EXPECT_EQ(schedulers[i].signal, SIGTERM) << schedulers[i].Line() << schedulers[i].err;
     }
 
+    // The Windows programs that ended left the requesters the administrator started running.
+    for (const Workstation& ws : w.ws)
+        EXPECT_NE(site::World::RequesterPid(ws), 0) << ws.name << "'s requester was stopped by a program that ended";
+
     // ---- The checks -------------------------------------------------------------------------
     std::map<std::string, Tally> table;
     for (const ProgramRun& r : done) {
