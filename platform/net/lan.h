@@ -168,7 +168,7 @@ int32_t EnterCall(const char* call);
 long CallCount(const std::string& call);
 
 // Counters of what must balance: "attach" and "detach", "temp-handle" and
-// "release-handle".
+// "release-handle"; and "state read", the state documents read from their files.
 void Count(const char* counter, long delta = 1);
 long Counter(const std::string& counter);
 // Clears the counters and the call counts.

@@ -157,6 +157,7 @@ bool ReadFile(const std::string& path, std::string& out, Identity& id, std::stri
         }
     }
     ::close(fd);
+    if (ok) Count("state read");
     return ok;
 }
 

@@ -230,6 +230,25 @@ TEST_F(State, AChangeOfAnotherProcessIsSeen) {
     EXPECT_EQ(doc, json::object()) << "removed: the LAN starts afresh";
 }
 
+TEST_F(State, ADocumentIsReadOnlyWhenItChanged) {
+    ASSERT_TRUE(lan::UpdateState(d, "netware", [](json& j) { return j["n"] = 1, true; }));
+    lan::ResetCounters();
+    json doc;
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(lan::ReadState(d, "netware", doc));
+        ASSERT_TRUE(lan::ReadStateText(d, "netware", text));
+    }
+    EXPECT_EQ(lan::Counter("state read"), 0) << "what this process wrote is known";
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(lan::UpdateState(d, "netware", [](json& j) { return j["n"] = 2, true; }) ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(lan::ReadState(d, "netware", doc));
+    EXPECT_EQ(doc, json({{"n", 2}}));
+    EXPECT_EQ(lan::Counter("state read"), 1) << "read once after another process changed it";
+}
+
 TEST(Hooks, CallsFailByNameAndCount) {
     lan::ClearFaults();
     lan::ResetCounters();
