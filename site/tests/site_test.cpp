@@ -187,6 +187,42 @@ protected:
     std::string capture;  // libvpelutsr.so
     std::map<std::string, std::vector<std::string>> posted;   // workstation: notes of acknowledged posts
     std::map<std::string, std::vector<std::string>> captured; // workstation: files of acknowledged transfers
+    std::atomic<int> loggedOut{0};    // WP runs seen logged out
+    std::atomic<int> failedReads{0};  // the session loops' reads of file 14 that failed
+
+    // The Windows session's loop: a WP start through the run command, waited for until its
+    // monitor has logged it out (so that each start is a run of its own), and an event.
+    void SessionLoop(const Workstation& ws, site::Clock::time_point until) {
+        const std::string d = "-d:" + w.Dataset();
+        // This station's WP in-use records; -1 while they cannot be read.
+        auto running = [&] {
+            bool ok = false;
+            long n = 0;
+            for (const Json& u : w.Dump(14, &ok))
+                n += Number(u, "applicationId") == kWp && Text(u, "station") == ws.station;
+            if (!ok) ++failedReads;
+            return ok ? n : -1L;
+        };
+        for (int i = 1; site::Clock::now() < until; ++i) {
+            // A run whose logout failed in the outage leaves a record: the count before the start.
+            long before = running();
+            while (before < 0 && site::Clock::now() < until) before = running();
+            const ProgramRun r = Expect(ws, {"winrun", "C:\\APPS\\WP.EXE"}, {0}, {"KUV_DESKTOP=headless"}, {2});
+            if (r.exitCode == 0 && Clear(r)) {
+                const auto bound = site::Clock::now() + std::chrono::seconds(60);
+                bool out = false;
+                long now = 0;
+                while (!(out = (now = running()) >= 0 && now <= before) && site::Clock::now() < bound)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (out) ++loggedOut;
+                // A logout that fell in the outage leaves its record: that one is not waited for.
+                else if (killedAt > r.start + 10 || backAt < r.start)
+                    ADD_FAILURE() << "waited 60 s for " << ws.name << "'s monitor to log out its WP run";
+            }
+            Expect(ws, {"keldanw", "-t:WINEV", "-l:3", "-n:" + ws.name + "-w" + std::to_string(i), d}, {0},
+                   {"KUV_DESKTOP=headless"});
+        }
+    }
 
     void Loop(const Workstation& ws, site::Clock::time_point until) {
         const bool netware = ws.kind.rfind("NetWare", 0) == 0;
@@ -205,8 +241,6 @@ protected:
             else Expect(ws, {"talvor", "-logout", "-t:EDITOR", d}, {2, 1});
             Expect(ws, {"keldan", "-t:LOOP", "-l:2", "-e", d}, {0});
             Expect(ws, {netware ? "dravn" : "dravo", d}, {0});
-            Expect(ws, {"winrun", "C:\\APPS\\WP.EXE"}, {0}, {"KUV_DESKTOP=headless"}, {2});
-            Expect(ws, {"keldanw", "-t:WINEV", "-l:3", "-n:" + n, d}, {0}, {"KUV_DESKTOP=headless"});
             // A capture cycle: install, a program's file calls, off, transfer, removal.
             const std::string file = "C:\\CAP" + std::to_string(i) + ".DAT", name = n + ".TXT";
             Expect(ws, {"vpelutsr", "-R", "-ON", "-F:" + file}, {0});
@@ -266,7 +300,10 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
     const auto begin = site::Clock::now();
     const auto until = begin + std::chrono::duration_cast<site::Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> loops;
-    for (const Workstation& ws : w.ws) loops.emplace_back([&, ws] { Loop(ws, until); });
+    for (const Workstation& ws : w.ws) {
+        loops.emplace_back([&, ws] { Loop(ws, until); });
+        loops.emplace_back([&, ws] { SessionLoop(ws, until); });
+    }
     for (const Workstation& ws : w.ws) {
         ProgramRun r = w.Do(ws, {"trevalin", "-batch", "-d:" + w.Dataset(), "-v:" + volumes.at(ws.name)},
                      {"KUV_DESKTOP=headless"});
@@ -281,19 +318,11 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
     backAt = site::Since(w.origin);
     for (std::thread& t : loops) t.join();
 
-    // Every started program has ended at the monitor; every due job has run. A run whose
-    // logout fell in the outage keeps an in-use record of its station, as a DOS agent's
-    // failed logout does, until a reset: only WP runs (0.2 s long) started shortly before
-    // the server was back can have ended then.
+    // A run whose logout fell in the outage keeps an in-use record of its station, as a DOS
+    // agent's failed logout does, until a reset: only WP runs (0.2 s long) started shortly
+    // before the server was back can have ended then.
     long mayStay = 0;
     for (const ProgramRun& r : done) mayStay += Program(r) == "winrun" && r.start > killedAt - 2 && r.start < backAt;
-    auto leftInUse = [&] {
-        long n = 0;
-        for (const Json& u : w.Dump(14)) n += Number(u, "applicationId") == kWp;
-        return n;
-    };
-    w.WaitFor("the monitors to log out every WP run but those that ended in the outage", 120,
-              [&] { return leftInUse() <= mayStay; });
     w.WaitFor("every due job's history", 120, [&] {
         std::set<std::string> names;
         for (const Json& h : w.Dump(26)) names.insert(Text(h, "name"));
@@ -330,8 +359,10 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
     std::string everywhere = site::Slurp(w.lan.Dir() + "/state/lanman.json") + site::Slurp(w.lan.Dir() + "/state/vines.json");
     for (const auto& [name, text] : inbox) everywhere += text;
 
-    // The end of the sessions.
+    // The end of the sessions: the monitor logs out what still runs, then its window is closed.
     for (size_t i = 0; i < w.ws.size(); ++i) {
+        ProgramRun end = w.Do(w.ws[i], {SESSION_PROGRAM, "endsession"}, {"KUV_DESKTOP=headless"});
+        EXPECT_EQ(end.out, "monitor\n") << end.Line() << end.err;
         ProgramRun close = w.Do(w.ws[i], {SESSION_PROGRAM, "close"}, {"KUV_DESKTOP=headless"});
         EXPECT_EQ(close.out, "monitor\n") << close.Line() << close.err;
         if (!w.Finish(monitors[i], 60)) ADD_FAILURE() << "waited 60 s for the end of " << monitors[i].Line();
@@ -379,6 +410,7 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
     // A start while WP runs already at the workstation is not counted again: each
     // monitor meters at least one run, and no more than were started.
     EXPECT_LE(audits[kWp], wpStarts);
+    EXPECT_GE(audits[kWp], loggedOut.load()) << "each WP run seen logged out has its audit record";
     for (const Workstation& ws : w.ws) EXPECT_GE(wpAudits[ws.station], 1) << ws.name << "'s monitor metered no WP run";
     long wpInUse = 0;
     for (const Json& u : inUse) wpInUse += Number(u, "applicationId") == kWp;
@@ -557,6 +589,7 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
         for (const ProgramRun& r : done)
             if (!r.err.empty() && (Program(r) == "talvorwn" || Program(r) == "morusk" || Program(r) == "trevalin"))
                 std::printf("%s said:\n%s\n", r.Line().c_str(), r.err.c_str());
+    std::printf("  reads of the in-use file by the administrator that failed: %d\n", failedReads.load());
     std::printf("  messages:");
     for (const Message& m : messages) std::printf(" %s>%s:%d", m.from.c_str(), m.to.c_str(), m.exitCode);
     std::printf("\n");

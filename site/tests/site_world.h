@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -165,17 +166,13 @@ public:
         posix_spawn_file_actions_addchdir_np(&fa, w.Work().c_str());
         posix_spawnattr_t at;
         posix_spawnattr_init(&at);
-        // Each run its own process group, so that what it leaves behind can be found and ended.
+        // Each run its own process group, so that a run that passes its bound ends with what it started.
         posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&at, 0);
         r.start = Since(origin);
         if (::posix_spawn(&r.pid, program.c_str(), &fa, &at, args.data(), envp.data()) != 0) r.pid = -1;
         posix_spawn_file_actions_destroy(&fa);
         posix_spawnattr_destroy(&at);
-        if (r.pid > 0) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            groups_.push_back(r.pid);
-        }
         return r;
     }
 
@@ -230,10 +227,12 @@ public:
         r.workstation = "server";
         return r;
     }
-    // The records of a dataset file.
-    std::vector<Json> Dump(int file) {
+    // The records of a dataset file; with ok given, a dump that fails (the server away) is
+    // told there rather than failing the test.
+    std::vector<Json> Dump(int file, bool* ok = nullptr) {
         ProgramRun r = OnServer({"kuvdb", "dump", Dataset(), std::to_string(file)});
-        EXPECT_EQ(r.exitCode, 0) << "kuvdb dump " << file << ": " << r.err;
+        if (ok) *ok = r.exitCode == 0;
+        else EXPECT_EQ(r.exitCode, 0) << "kuvdb dump " << file << ": " << r.err;
         std::vector<Json> out;
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);)
@@ -262,29 +261,41 @@ public:
         return nettest::World::PidOf(nettest::Machine{w.run, w.profile});
     }
 
-    // Every process of the run: the record managers and each run's process group.
+    // The processes of the run: every one has a runtime directory of this site in its
+    // environment (process ids of runs that ended may be another program's by now).
+    std::vector<pid_t> Processes() const {
+        std::vector<pid_t> found;
+        const std::string mark = "XDG_RUNTIME_DIR=" + box.Dir() + "/";
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = pid_t(std::stol(name));
+            if (pid == ::getpid()) continue;
+            const std::string env = Slurp("/proc/" + name + "/environ");
+            for (size_t at = 0; at < env.size(); at = env.find('\0', at) + 1) {
+                if (env.compare(at, mark.size(), mark) == 0) {
+                    if (recmgr::testing::Sandbox::Alive(pid)) found.push_back(pid);
+                    break;
+                }
+                if (env.find('\0', at) == std::string::npos) break;
+            }
+        }
+        return found;
+    }
     void StopEverything() {
         for (const Workstation& w : ws) nettest::World::Kill(nettest::Machine{w.run, w.profile}, SIGTERM);
         nettest::World::Kill(server, SIGTERM);
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (pid_t g : groups_) ::kill(-g, SIGKILL);
-        groups_.clear();
+        for (pid_t pid : Processes()) ::kill(pid, SIGKILL);
     }
-    // The processes still alive in the run's process groups, as lines of ps.
-    std::vector<std::string> Leftovers() {
-        std::vector<pid_t> groups;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            groups = groups_;
-        }
+    // What is left running of the run, as process id and command line.
+    std::vector<std::string> Leftovers() const {
         std::vector<std::string> left;
-        for (pid_t g : groups)
-            if (::kill(-g, 0) == 0) {
-                std::string cmd = Slurp("/proc/" + std::to_string(g) + "/cmdline");
-                for (char& c : cmd)
-                    if (c == '\0') c = ' ';
-                left.push_back("process group " + std::to_string(g) + " " + cmd);
-            }
+        for (pid_t pid : Processes()) {
+            std::string cmd = Slurp("/proc/" + std::to_string(pid) + "/cmdline");
+            for (char& c : cmd)
+                if (c == '\0') c = ' ';
+            left.push_back(std::to_string(pid) + " " + cmd);
+        }
         return left;
     }
 
@@ -308,8 +319,6 @@ private:
         ws.push_back(w);
     }
     std::atomic<int> runs_{0};
-    std::mutex mutex_;
-    std::vector<pid_t> groups_;
 };
 
 }  // namespace site
