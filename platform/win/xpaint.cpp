@@ -338,18 +338,71 @@ void Line(cairo_t* cr, int x0, int y0, int x1, int y1, COLORREF c) {
     cairo_stroke(cr);
 }
 
+// A line in the pen's style and width: dashes of 6 and gaps of 2, dots of 1
+// and gaps of 1 (the dash-dot styles alike); PS_NULL draws nothing.
+void StyledLine(cairo_t* cr, const DrawOp& op) {
+    const RECT& r = op.rect;
+    if (op.penStyle == PS_NULL) return;
+    if (op.penStyle == PS_SOLID && op.penWidth <= 1) return Line(cr, r.left, r.top, r.right, r.bottom, op.color);
+    cairo_save(cr);
+    Colour(cr, op.color);
+    cairo_set_line_width(cr, op.penWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    static const double dash[] = {6, 2}, dot[] = {1, 1}, dashDot[] = {6, 2, 1, 2}, dashDotDot[] = {6, 2, 1, 2, 1, 2};
+    switch (op.penStyle) {
+        case PS_DASH: cairo_set_dash(cr, dash, 2, 0); break;
+        case PS_DOT: cairo_set_dash(cr, dot, 2, 0); break;
+        case PS_DASHDOT: cairo_set_dash(cr, dashDot, 4, 0); break;
+        case PS_DASHDOTDOT: cairo_set_dash(cr, dashDotDot, 6, 0); break;
+        default: break;
+    }
+    const double half = op.penWidth % 2 ? 0.5 : 0;
+    cairo_move_to(cr, r.left + half, r.top + half);
+    cairo_line_to(cr, r.right + half, r.bottom + half);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void PlayOne(cairo_t* cr, const DrawOp& op, int depth);
+
 void Play(cairo_t* cr, const std::vector<DrawOp>& ops, int depth = 0) {
     if (depth > 4) return;
     for (const DrawOp& op : ops) {
+        if (!op.clipped) {
+            PlayOne(cr, op, depth);
+            continue;
+        }
+        cairo_save(cr);
+        cairo_rectangle(cr, op.clip.left, op.clip.top, std::max(0, int(op.clip.right - op.clip.left)),
+                        std::max(0, int(op.clip.bottom - op.clip.top)));
+        cairo_clip(cr);
+        PlayOne(cr, op, depth);
+        cairo_restore(cr);
+    }
+}
+
+void PlayOne(cairo_t* cr, const DrawOp& op, int depth) {
         const RECT& r = op.rect;
         switch (op.kind) {
             case DrawOp::Kind::Text:
+                if (!op.transparent) Fill(cr, r, op.background);
                 Text(cr, r.left, r.top, op.text, op.face, op.fontHeight, op.color, r.right - r.left);
                 break;
-            case DrawOp::Kind::Line: Line(cr, r.left, r.top, r.right, r.bottom, op.color); break;
+            case DrawOp::Kind::Line: StyledLine(cr, op); break;
             case DrawOp::Kind::Rectangle:
                 if (!op.transparent) Fill(cr, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, op.fill);
-                Outline(cr, r, op.color);
+                if (op.penStyle == PS_NULL) {
+                    if (!op.transparent) Fill(cr, r, op.fill);
+                } else if (op.penStyle == PS_SOLID && op.penWidth <= 1) {
+                    Outline(cr, r, op.color);
+                } else {
+                    for (const RECT side : {RECT{r.left, r.top, r.right - 1, r.top}, RECT{r.right - 1, r.top, r.right - 1, r.bottom - 1},
+                                            RECT{r.right - 1, r.bottom - 1, r.left, r.bottom - 1}, RECT{r.left, r.bottom - 1, r.left, r.top}}) {
+                        DrawOp edge = op;
+                        edge.rect = side;
+                        StyledLine(cr, edge);
+                    }
+                }
                 break;
             case DrawOp::Kind::Fill: Fill(cr, r, op.color); break;
             case DrawOp::Kind::Frame: Outline(cr, r, op.color); break;
@@ -379,7 +432,6 @@ void Play(cairo_t* cr, const std::vector<DrawOp>& ops, int depth = 0) {
                 }
                 break;
         }
-    }
 }
 
 // ---- Controls ---------------------------------------------------------------------------------
@@ -609,7 +661,9 @@ void ChildNonClient(cairo_t* cr, HWND child) {
         RECT bar{r.right - frame - 16, r.top + frame - (frame ? 1 : 0), r.right - frame + (frame ? 1 : 0),
                  r.bottom - frame + (frame ? 1 : 0) - ((w->style & WS_HSCROLL) ? 16 : 0)};
         int pos = 0, lo = 0, hi = 0;
-        if (listBox) {
+        if (listBox && (w->style & LBS_MULTICOLUMN)) {
+            // Several columns scroll sideways only.
+        } else if (listBox) {
             const int count = int(SendMessage(child, LB_GETCOUNT, 0, 0));
             const int itemH = std::max(1, int(SendMessage(child, LB_GETITEMHEIGHT, 0, 0)));
             const int visible = std::max(1, client.bottom / itemH);

@@ -76,6 +76,12 @@ TEST_F(Flexorin, EachWorkstationSeesItsItems) {
     EXPECT_EQ(joe.find("JOE1\""), std::string::npos);
     // ANN (EVERYONE, STAFF, ADMIN) at another workstation of the LAN: Mouse, Fonts and Desktop.
     const std::string ann = Run("00001B000002", "ANN", "");
+    std::vector<std::string> ctl3d;
+    std::istringstream lines(ann);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("ctl3d ", 0) == 0) ctl3d.push_back(l);
+    EXPECT_EQ(ctl3d, (std::vector<std::string>{"ctl3d Ctl3dRegister -> 1", "ctl3d Ctl3dAutoSubclass -> 1",
+                                               "ctl3d Ctl3dUnregister -> 1"}));
     EXPECT_FALSE(Drawn(ann, "Color")) << ann;
     EXPECT_TRUE(Drawn(ann, "Mouse"));
     EXPECT_TRUE(Drawn(ann, "Fonts"));

@@ -64,7 +64,7 @@ int16_t PumpMessages() {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    return State().cancel ? 1 : 0;
+    return 0;
 }
 
 VolumeScan::VolumeScan(const char* dataset, ProgressBar* progress, int16_t ownerDetection, int16_t capacity)

@@ -1,6 +1,7 @@
 // The program's options, its volume list, the progress bar's arithmetic and
 // repaints, and the selection and status dialogs on the scripted desktop.
 #include <cstring>
+#include <filesystem>
 
 #include "agents/disk/kuvmisc/kuvmisc.h"
 #include "agents/disk/trevalin/tests/lanfixture.h"
@@ -80,8 +81,12 @@ TEST_F(Program, YesValuesAndTheDatasetOption) {
     State().batch = 1;
     EXPECT_EQ(OptionDataset(bare.c_str()), 1) << "looked for with .DSD";
     EXPECT_EQ(std::string(State().dataset), Dataset());
-    std::ofstream(box.Files() + "/DISK.OLD") << "x";
-    EXPECT_EQ(OptionDataset((box.Files() + "/DISK.OLD").c_str()), 0) << "used unchanged, and no descriptor";
+    const std::string old = box.Files() + "/DISK.OLD";
+    std::filesystem::copy_file(Dataset(), old);
+    EXPECT_EQ(OptionDataset(old.c_str()), 1) << "a descriptor under another extension is used unchanged";
+    EXPECT_EQ(std::string(State().dataset), old);
+    std::ofstream(box.Files() + "/JUNK.OLD") << "x";
+    EXPECT_EQ(OptionDataset((box.Files() + "/JUNK.OLD").c_str()), 0) << "no descriptor";
     EXPECT_EQ(State().batch, 0) << "a refused dataset ends batch mode";
 }
 
@@ -142,7 +147,9 @@ TEST_F(Program, TheStatusDialogMarksScannedVolumesAndMovesItsBar) {
     EXPECT_EQ(bar.Repaints(), repaints);
     bar.Step(1);
     EXPECT_EQ(bar.Repaints(), repaints + 1);
-    SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    // A Cancel that the pump dispatches is seen by the next pump.
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(PumpMessages(), 0);
     EXPECT_EQ(State().cancel, 1);
     EXPECT_EQ(PumpMessages(), 1);
     DestroyWindow(dialog);
