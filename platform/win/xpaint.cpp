@@ -685,28 +685,62 @@ void ChildNonClient(cairo_t* cr, HWND child) {
     (void)nc;
 }
 
-// A static text's mnemonic, underlined where the first line of its drawing shows it.
-void StaticMnemonic(cairo_t* cr, HWND hwnd) {
+// A static text laid out in the face's own widths, as the classic control
+// lays it out: broken between words (inside a word that is wider than the
+// line), aligned, its mnemonic underlined, and kept within the control. The
+// background and the ink are those of the model's painting.
+bool StaticText(cairo_t* cr, HWND hwnd, int W, int H) {
     const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
     const DWORD type = style & SS_TYPEMASK;
-    if ((style & SS_NOPREFIX) || !(type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) return;
-    int under = -1;
-    const std::string text = Stripped(TextOf(hwnd), &under);
-    if (under < 0) return;
+    if (!(type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) return false;
+    COLORREF ink = kBlack;
+    bool filled = false;
     for (const DrawOp& op : DrawingOf(hwnd)) {
-        if (op.kind != DrawOp::Kind::Text) continue;
-        if (size_t(under) >= op.text.size() || text.compare(0, op.text.size(), op.text) != 0) return;
-        cairo_t* m = Measurer();
-        Select(m, Choose(op.face, op.fontHeight));
-        const double natural = Width(m, Utf8(op.text));
-        const double cell = op.rect.right - op.rect.left;
-        const double scale = natural > cell && natural > 0 ? cell / natural : 1;
-        const double from = op.rect.left + scale * Width(m, Utf8(op.text.substr(0, size_t(under))));
-        const double to = op.rect.left + scale * Width(m, Utf8(op.text.substr(0, size_t(under) + 1)));
-        const int y = op.rect.top + op.fontHeight - 3;
-        Fill(cr, int(std::round(from)), y, int(std::round(to)), y + 1, op.color);
-        return;
+        if (op.kind == DrawOp::Kind::Fill && !filled) {
+            Fill(cr, op.rect, op.color);
+            filled = true;
+        }
+        if (op.kind == DrawOp::Kind::Text) {
+            ink = op.color;
+            break;
+        }
     }
+    const bool prefix = !(style & SS_NOPREFIX);
+    const std::string face = FaceOf(hwnd);
+    const int h = HeightOf(hwnd);
+    cairo_t* m = Measurer();
+    Select(m, Choose(face, h));
+    auto width = [&](const std::string& t) { return Width(m, Utf8(prefix ? Stripped(t) : t)); };
+    const bool wrap = type <= SS_RIGHT;
+    std::vector<std::string> lines;
+    std::string text = TextOf(hwnd);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    size_t from = 0;
+    for (;;) {
+        const size_t nl = text.find('\n', from);
+        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        while (wrap && line.size() > 1 && width(line) > W) {
+            size_t cut = line.size();
+            while (cut > 1 && width(line.substr(0, cut)) > W) --cut;  // what fits
+            const size_t blank = line.rfind(' ', cut);
+            if (blank != std::string::npos && blank > 0) cut = blank;
+            lines.push_back(line.substr(0, cut));
+            line = line.substr(cut);
+            if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+        }
+        lines.push_back(line);
+        if (nl == std::string::npos || !wrap) break;
+        from = nl + 1;
+    }
+    for (size_t i = 0; i < lines.size() && int(i) * h < H; ++i) {
+        const double w = width(lines[i]);
+        double x = 0;
+        if (type == SS_CENTER) x = std::round((W - w) / 2);
+        else if (type == SS_RIGHT) x = W - w;
+        if (prefix) Label(cr, x, double(i) * h, lines[i], ink, face, h);
+        else Text(cr, x, double(i) * h, lines[i], face, h, ink);
+    }
+    return true;
 }
 
 void Client(cairo_t* cr, HWND hwnd, int W, int H) {
@@ -739,9 +773,9 @@ void Client(cairo_t* cr, HWND hwnd, int W, int H) {
         HBRUSH brush = detail::ClassBrush(w->cls->wc.hbrBackground);
         if (auto* b = detail::Get<detail::Brush>(brush)) Fill(cr, 0, 0, W, H, b->color);
     }
+    if (cls == "STATIC" && StaticText(cr, hwnd, W, H)) return;
     Play(cr, drawing);
     if (cls == "COMBOBOX") ComboButton(cr, hwnd, W, H);
-    if (cls == "STATIC") StaticMnemonic(cr, hwnd);
 }
 
 // The window's client area and its children; cr's origin at the client's top-left.
@@ -753,8 +787,9 @@ void Tree(cairo_t* cr, HWND hwnd, std::vector<HWND>* lists, bool dropped = false
     cairo_clip(cr);
     Client(cr, hwnd, client.right, client.bottom);
     Window* w = GetWindowObject(hwnd);
+    // Siblings paint in the order they were made: a later one covers an earlier one it overlaps.
     std::vector<HWND> children = w->children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    for (auto it = children.begin(); it != children.end(); ++it) {
         Window* c = GetWindowObject(*it);
         if (!c || !(c->style & WS_VISIBLE)) continue;
         if (lists && DroppedList(*it)) {
