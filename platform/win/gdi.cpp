@@ -698,8 +698,10 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if ((format & DT_WORDBREAK) && int(line.size()) > perLine) {
                 while (int(line.size()) > perLine) {
+                    // Lines break between words; a word longer than the line stays whole.
                     size_t cut = line.rfind(' ', size_t(perLine));
-                    if (cut == std::string::npos || cut == 0) cut = size_t(perLine);
+                    if (cut == std::string::npos || cut == 0) cut = line.find(' ', size_t(perLine));
+                    if (cut == std::string::npos) break;
                     lines.push_back(line.substr(0, cut));
                     line = line.substr(cut);
                     if (!line.empty() && line[0] == ' ') line.erase(0, 1);

@@ -382,56 +382,59 @@ void Play(cairo_t* cr, const std::vector<DrawOp>& ops, int depth = 0) {
 }
 
 void PlayOne(cairo_t* cr, const DrawOp& op, int depth) {
-        const RECT& r = op.rect;
-        switch (op.kind) {
-            case DrawOp::Kind::Text:
-                if (!op.transparent) Fill(cr, r, op.background);
-                Text(cr, r.left, r.top, op.text, op.face, op.fontHeight, op.color, r.right - r.left);
+    const RECT& r = op.rect;
+    switch (op.kind) {
+        case DrawOp::Kind::Text:
+            if (!op.transparent) Fill(cr, r, op.background);
+            Text(cr, r.left, r.top, op.text, op.face, op.fontHeight, op.color, r.right - r.left);
+            break;
+        case DrawOp::Kind::Line: StyledLine(cr, op); break;
+        case DrawOp::Kind::Rectangle: {
+            // Without a pen the brush fills up to the right and bottom edges' inner side.
+            const int in = op.penStyle == PS_NULL ? 0 : 1;
+            if (!op.transparent) Fill(cr, r.left + in, r.top + in, r.right - 1, r.bottom - 1, op.fill);
+            if (op.penStyle == PS_NULL) break;
+            if (op.penStyle == PS_SOLID && op.penWidth <= 1) {
+                Outline(cr, r, op.color);
                 break;
-            case DrawOp::Kind::Line: StyledLine(cr, op); break;
-            case DrawOp::Kind::Rectangle:
-                if (!op.transparent) Fill(cr, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, op.fill);
-                if (op.penStyle == PS_NULL) {
-                    if (!op.transparent) Fill(cr, r, op.fill);
-                } else if (op.penStyle == PS_SOLID && op.penWidth <= 1) {
-                    Outline(cr, r, op.color);
-                } else {
-                    for (const RECT side : {RECT{r.left, r.top, r.right - 1, r.top}, RECT{r.right - 1, r.top, r.right - 1, r.bottom - 1},
-                                            RECT{r.right - 1, r.bottom - 1, r.left, r.bottom - 1}, RECT{r.left, r.bottom - 1, r.left, r.top}}) {
-                        DrawOp edge = op;
-                        edge.rect = side;
-                        StyledLine(cr, edge);
-                    }
-                }
-                break;
-            case DrawOp::Kind::Fill: Fill(cr, r, op.color); break;
-            case DrawOp::Kind::Frame: Outline(cr, r, op.color); break;
-            case DrawOp::Kind::FocusRect: Dotted(cr, r.left, r.top, r.right, r.bottom); break;
-            case DrawOp::Kind::Icon: PaintIcon(cr, r.left, r.top, op.source); break;
-            case DrawOp::Kind::Blt:
-                if (op.source) {
-                    cairo_save(cr);
-                    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-                    cairo_clip(cr);
-                    cairo_translate(cr, r.left, r.top);
-                    Play(cr, DrawingOf(op.source), depth + 1);
-                    cairo_restore(cr);
-                }
-                break;
-            case DrawOp::Kind::PatBlt:
-                if (op.rop == 0x00550009) {  // DSTINVERT
-                    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-                    Fill(cr, r, kWhite);
-                    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                } else if (op.rop == 0x00000042) {  // BLACKNESS
-                    Fill(cr, r, kBlack);
-                } else if (op.rop == 0x00FF0062) {  // WHITENESS
-                    Fill(cr, r, kWhite);
-                } else {
-                    Fill(cr, r, op.color);
-                }
-                break;
+            }
+            const int R = r.right - 1, B = r.bottom - 1;
+            for (const RECT side : {RECT{r.left, r.top, R, r.top}, RECT{R, r.top, R, B}, RECT{R, B, r.left, B},
+                                    RECT{r.left, B, r.left, r.top}}) {
+                DrawOp edge = op;
+                edge.rect = side;
+                StyledLine(cr, edge);
+            }
+            break;
         }
+        case DrawOp::Kind::Fill: Fill(cr, r, op.color); break;
+        case DrawOp::Kind::Frame: Outline(cr, r, op.color); break;
+        case DrawOp::Kind::FocusRect: Dotted(cr, r.left, r.top, r.right, r.bottom); break;
+        case DrawOp::Kind::Icon: PaintIcon(cr, r.left, r.top, op.source); break;
+        case DrawOp::Kind::Blt:
+            if (op.source) {
+                cairo_save(cr);
+                cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+                cairo_clip(cr);
+                cairo_translate(cr, r.left, r.top);
+                Play(cr, DrawingOf(op.source), depth + 1);
+                cairo_restore(cr);
+            }
+            break;
+        case DrawOp::Kind::PatBlt:
+            if (op.rop == 0x00550009) {  // DSTINVERT
+                cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+                Fill(cr, r, kWhite);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            } else if (op.rop == 0x00000042) {  // BLACKNESS
+                Fill(cr, r, kBlack);
+            } else if (op.rop == 0x00FF0062) {  // WHITENESS
+                Fill(cr, r, kWhite);
+            } else {
+                Fill(cr, r, op.color);
+            }
+            break;
+    }
 }
 
 // ---- Controls ---------------------------------------------------------------------------------
@@ -686,8 +689,8 @@ void ChildNonClient(cairo_t* cr, HWND child) {
 }
 
 // A static text laid out in the face's own widths, as the classic control
-// lays it out: broken between words (inside a word that is wider than the
-// line), aligned, its mnemonic underlined, and kept within the control. The
+// lays it out: broken between words (a word wider than the line stays whole),
+// aligned, its mnemonic underlined, and kept within the control. The
 // background and the ink are those of the model's painting.
 bool StaticText(cairo_t* cr, HWND hwnd, int W, int H) {
     const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
@@ -722,8 +725,10 @@ bool StaticText(cairo_t* cr, HWND hwnd, int W, int H) {
         while (wrap && line.size() > 1 && width(line) > W) {
             size_t cut = line.size();
             while (cut > 1 && width(line.substr(0, cut)) > W) --cut;  // what fits
-            const size_t blank = line.rfind(' ', cut);
-            if (blank != std::string::npos && blank > 0) cut = blank;
+            size_t blank = line.rfind(' ', cut);
+            if (blank == std::string::npos || blank == 0) blank = line.find(' ', cut);  // a longer word stays whole
+            if (blank == std::string::npos) break;
+            cut = blank;
             lines.push_back(line.substr(0, cut));
             line = line.substr(cut);
             if (!line.empty() && line[0] == ' ') line.erase(0, 1);

@@ -122,9 +122,14 @@ TEST_F(WinGdi, DrawTextPlacesAndMeasures) {
     EXPECT_EQ(calc.bottom, 10 + 2 * 16);
     RECT narrow{0, 0, 48, 100};
     DrawText(hdc, "aa bb cc dd", -1, &narrow, DT_WORDBREAK | DT_NOPREFIX);
+    // A word longer than the line is not broken: it stays whole on its line.
+    RECT tight{0, 100, 40, 200};
+    DrawText(hdc, "Directories: found", -1, &tight, DT_WORDBREAK | DT_NOPREFIX);
     ReleaseDC(w, hdc);
     const auto& ops = win::DrawingOf(w);
-    ASSERT_EQ(ops.size(), 3u);
+    ASSERT_EQ(ops.size(), 5u);
+    EXPECT_EQ(ops[3].text, "Directories:");
+    EXPECT_EQ(ops[4].text, "found");
     EXPECT_EQ(ops[0].text, "Open");
     EXPECT_EQ(ops[0].rect.left, (100 - 4 * 8) / 2);
     EXPECT_EQ(ops[0].rect.top, (40 - 16) / 2);
