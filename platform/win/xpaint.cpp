@@ -821,7 +821,7 @@ void MenuBar(cairo_t* cr, HWND top, const Frame& f, int selected) {
         if (IsRectEmpty(&items[i])) continue;
         char text[256];
         GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
-        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        const UINT state = MenuItemFlags(menu, int(i));
         COLORREF ink = (state & (MF_GRAYED | MF_DISABLED)) ? kShadow : kBlack;
         RECT r = items[i];
         if (int(i) == selected) {
@@ -871,7 +871,7 @@ std::vector<RECT> MenuBarItems(HWND top) {
     const int n = GetMenuItemCount(menu);
     int x = f.menuBar.left + 2;
     for (int i = 0; i < n; ++i) {
-        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        const UINT state = MenuItemFlags(menu, int(i));
         if (state & MF_SEPARATOR) {
             out.push_back(RECT{});
             continue;
@@ -901,7 +901,7 @@ std::vector<RECT> PopupItems(HMENU popup) {
     width += 2 * 16;
     int y = 1;
     for (int i = 0; i < n; ++i) {
-        const bool separator = (GetMenuState(popup, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        const bool separator = (MenuItemFlags(popup, int(i)) & MF_SEPARATOR) != 0;
         const int h = separator ? kPopupSeparator : kPopupItem;
         out.push_back(RECT{1, y, 1 + width, y + h});
         y += h;
@@ -926,7 +926,7 @@ void PaintPopup(cairo_t* cr, HMENU popup, int selected) {
     const auto items = PopupItems(popup);
     for (size_t i = 0; i < items.size(); ++i) {
         const RECT& r = items[i];
-        const UINT state = GetMenuState(popup, UINT(i), MF_BYPOSITION);
+        const UINT state = MenuItemFlags(popup, int(i));
         if (state & MF_SEPARATOR) {
             Fill(cr, r.left, (r.top + r.bottom) / 2, r.right, (r.top + r.bottom) / 2 + 1, kBlack);
             continue;
@@ -955,6 +955,12 @@ void PaintPopup(cairo_t* cr, HMENU popup, int selected) {
         }
         if (state & MF_POPUP) Arrow(cr, r.right - 8, (r.top + r.bottom) / 2, 3, ink);
     }
+}
+
+UINT MenuItemFlags(HMENU menu, int position) {
+    const UINT state = GetMenuState(menu, UINT(position), MF_BYPOSITION);
+    if (state == UINT(-1)) return state;
+    return (state & MF_POPUP) ? (state & 0xFF) : state;
 }
 
 char Mnemonic(const std::string& text) {
