@@ -123,6 +123,7 @@ int16_t TransferCaptureFile(const char* captureFile, const char* datasetPath) {
     // A capture file that cannot be opened transfers nothing, without a word.
     fileact::CaptureReader reader;
     reader.fd = dos::OpenRead(captureFile);
+    reader.read = [](int fd, void* buffer, size_t n) -> long { return dos::Read(fd, buffer, unsigned(n)); };
     bool formatError = false;
     if (reader.fd >= 0 && reader.SkipHeader()) {
         uint8_t buffer[fileact::kMaxCaptureRecord];

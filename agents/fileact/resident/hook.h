@@ -27,11 +27,13 @@ using resident::Int21Call;
 using resident::Int21Handler;
 using enum resident::Int21Function;
 
-// One handle's record: offset of its type 2 or 5 record (0 = none) and the
-// access flags collected so far.
+// One handle's record: offset of its type 2 or 5 record (0 = none), the
+// access flags collected so far, and whether the handle was opened for reading
+// only (its size at close is then the size at open, unless written).
 struct HandleEntry {
     uint32_t offset;
     uint16_t flags;
+    uint8_t readOnly;
 };
 
 // What one resident copy keeps in one process.

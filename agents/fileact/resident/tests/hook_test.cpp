@@ -172,6 +172,56 @@ public:
     }
 };
 
+// The size at close: a handle opened for reading only, never written, closes
+// with its size at open, what else changes the file meanwhile; any other
+// handle closes (and commits) with the file's size then.
+TEST_F(Hook, SizeAtCloseIsReadOnlyWhenTheHandleCouldChangeTheFile) {
+    struct Case {
+        const char* what;
+        bool openWrite;
+        uint8_t end;  // what ends the record: close, commit, or a duplicate onto the handle
+        uint32_t sizeAtClose;
+    };
+    enum { kClose, kCommit, kReplaced };
+    const Case cases[] = {
+        {"read only, closed", false, kClose, 5},
+        {"read only, committed", false, kCommit, 5},
+        {"read only, replaced by a duplicate", false, kReplaced, 5},
+        {"read and write, closed", true, kClose, 12},
+        {"read and write, committed", true, kCommit, 12},
+        {"read and write, replaced by a duplicate", true, kReplaced, 12},
+    };
+    for (const Case& c : cases) {
+        Make("S.TXT", "hello");
+        const size_t before = Records().size();
+        int fd = Open("S.TXT", c.openWrite);
+        ASSERT_GE(fd, 0) << c.what;
+        // Another program lengthens the file.
+        int other = ::open(P("S.TXT").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_EQ(::write(other, " world!", 7), 7);
+        ::close(other);
+        int spare = ::open(P("S.TXT").c_str(), O_RDONLY);
+        if (c.end == kClose) {
+            EXPECT_EQ(Handle(kDosClose, fd), 0) << c.what;
+        } else if (c.end == kCommit) {
+            EXPECT_EQ(Handle(kDosCommit, fd), 0) << c.what;
+        } else {
+            Int21Call d;
+            d.ax = kDosDuplicate << 8;
+            d.bx = spare;
+            d.closes = fd;
+            EXPECT_EQ(Run(d).result, fd) << c.what;
+        }
+        std::vector<Record> all = Records();
+        ASSERT_GT(all.size(), before) << c.what;
+        EXPECT_EQ(all[before].fixed.sizeAtOpen, 5u) << c.what;
+        EXPECT_EQ(all[before].fixed.sizeAtClose, c.sizeAtClose) << c.what;
+        EXPECT_TRUE(all[before].fixed.accessFlags & kAccessClosed) << c.what;
+        if (c.end != kClose) Handle(kDosClose, fd);
+        ::close(spare);
+    }
+}
+
 TEST_F(Hook, OpenReadWriteCloseCompletesOneRecordWithItsFlags) {
     struct Case {
         bool read, write;
