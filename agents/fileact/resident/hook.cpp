@@ -161,6 +161,14 @@ int CaptureFile(ResidentCopy& c, bool update, long long& size) {
 
 void ReleaseCaptureFile(const ResidentCopy& c, int fd) { resident::ReleaseRecordFile(c.files, fd); }
 
+// Whether a record of this copy not completed yet, found by its hash, is the
+// same as this one (under the copy's lock).
+bool AwaitsLikeRecord(const ResidentCopy& c, size_t size, uint64_t hash) {
+    for (const HandleEntry& e : c.handles)
+        if (e.offset != 0 && e.after && e.size == size && e.hash == hash) return true;
+    return false;
+}
+
 // Finishing and appending: the size test, the handle entry, one write.
 void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle, bool readOnly) {
     uint8_t type = k == Kind::kExecute ? kCaptureProgramStart
@@ -192,15 +200,23 @@ void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle, bool rea
         const bool entered = (type == kCaptureOpen || type == kCaptureDuplicate) && handle >= 0 &&
                              handle < kHandleTableSize;
         int64_t offset = 0;
+        const uint64_t hash = entered ? CaptureRecordHash(record, size) : 0;
+        // A record found by its hash must differ from this copy's others not completed yet.
+        bool after = entered && !AwaitsLikeRecord(c, size, hash);
         // Offsets in the handle table are 32-bit: the file ends before 4 GiB.
         if (fileSize + int64_t(size) > int64_t(UINT32_MAX) ||
-            !resident::AppendToRecordFile(c.files, fd, record, size, entered ? &offset : nullptr) ||
+            !resident::AppendToRecordFile(c.files, fd, record, size, entered ? &offset : nullptr,
+                                          after ? &after : nullptr) ||
             offset + int64_t(size) > int64_t(UINT32_MAX)) {
             Int24Quiet(c);
         } else if (entered) {
-            c.handles[handle].offset = uint32_t(offset);
-            c.handles[handle].readOnly = readOnly;
-            __atomic_store_n(&c.handles[handle].flags, uint16_t(kAccessOpened), __ATOMIC_RELAXED);
+            HandleEntry& e = c.handles[handle];
+            e.offset = uint32_t(offset);
+            e.readOnly = readOnly;
+            e.after = after;
+            e.size = uint16_t(size);
+            e.hash = hash;
+            __atomic_store_n(&e.flags, uint16_t(kAccessOpened), __ATOMIC_RELAXED);
         }
     }
     ReleaseCaptureFile(c, fd);
@@ -219,38 +235,49 @@ void CompleteRecord(ResidentCopy& c, HandleEntry entry, uint32_t sizeAtClose) {
     int fd = CaptureFile(c, true, fileSize);
     if (fd < 0) return;
     // The completion descriptor is the record file's own, never in append mode.
-    CompleteCaptureRecord(fd, entry.offset, sizeAtClose, closed, uint16_t(kAccessClosed | entry.flags), true,
-                          SizeAsAtOpen(entry));
+    const uint16_t flags = uint16_t(kAccessClosed | entry.flags);
+    int64_t at = 0;
+    if (!entry.after)
+        CompleteCaptureRecord(fd, entry.offset, sizeAtClose, closed, flags, true, SizeAsAtOpen(entry));
+    else if (CompleteCaptureRecordFrom(fd, entry.offset, entry.size, entry.hash, sizeAtClose, closed, flags,
+                                       SizeAsAtOpen(entry), at))
+        resident::NoteRecordBoundary(c.files, at + entry.size);
     ReleaseCaptureFile(c, fd);
+}
+
+// An entry's fields but its flags, which calls of other threads set without the lock.
+void CopyFields(const HandleEntry& from, HandleEntry& to) {
+    to.offset = from.offset;
+    to.readOnly = from.readOnly;
+    to.after = from.after;
+    to.size = from.size;
+    to.hash = from.hash;
 }
 
 // Takes a handle's entry out of the table.
 HandleEntry TakeEntry(ResidentCopy& c, long handle) {
-    HandleEntry e{0, 0, 0};
+    HandleEntry e{};
     if (handle < 0 || handle >= kHandleTableSize) return e;
     Lock lock(c);
-    e.offset = c.handles[handle].offset;
-    e.readOnly = c.handles[handle].readOnly;
+    CopyFields(c.handles[handle], e);
     e.flags = __atomic_exchange_n(&c.handles[handle].flags, uint16_t(0), __ATOMIC_RELAXED);
     c.handles[handle].offset = 0;
     return e;
 }
 
 HandleEntry PeekEntry(ResidentCopy& c, long handle) {
-    HandleEntry e{0, 0, 0};
+    HandleEntry e{};
     if (handle < 0 || handle >= kHandleTableSize) return e;
     Lock lock(c);
-    e.offset = c.handles[handle].offset;
+    CopyFields(c.handles[handle], e);
     e.flags = __atomic_load_n(&c.handles[handle].flags, __ATOMIC_RELAXED);
-    e.readOnly = c.handles[handle].readOnly;
     return e;
 }
 
 void PutEntry(ResidentCopy& c, long handle, HandleEntry e) {
     if (handle < 0 || handle >= kHandleTableSize || e.offset == 0) return;
     Lock lock(c);
-    c.handles[handle].offset = e.offset;
-    c.handles[handle].readOnly = e.readOnly;
+    CopyFields(e, c.handles[handle]);
     __atomic_fetch_or(&c.handles[handle].flags, e.flags, __ATOMIC_RELAXED);
 }
 
@@ -343,7 +370,7 @@ void Int21Hook(ResidentCopy& c, Int21Call& call, Int21Handler previous, void* co
 
     SetHookBusy(c, true);
     RecordDraft r;
-    HandleEntry taken{0, 0, 0};
+    HandleEntry taken{};
     uint32_t sizeAtClose = 0;
     // The size at close, read before the handle goes, unless the entry keeps it.
     auto sizeOf = [&](long handle, const HandleEntry& e) {

@@ -222,6 +222,50 @@ TEST_F(Hook, SizeAtCloseIsReadOnlyWhenTheHandleCouldChangeTheFile) {
     }
 }
 
+// Records other programs append between this program's records never take
+// its completions, however many lie before its record; and of two records of
+// this program alike byte for byte, each handle completes its own.
+TEST_F(Hook, CompletionsFindTheirOwnRecordPastOthers) {
+    Make("A.TXT", "a");
+    Make("B.TXT", "bb");
+    ASSERT_EQ(Handle(kDosClose, Open("A.TXT")), 0);  // a record of this program to start from
+    for (int others : {0, 1, 3, 120}) {
+        const size_t before = Records().size();
+        // Another program's records, each like the next one of this program but for its name.
+        int fd = ::open(capture.c_str(), O_WRONLY | O_APPEND);
+        for (int k = 0; k < others; ++k) {
+            CaptureFixed f{};
+            f.type = kCaptureOpen;
+            const std::string name = P("B.TX") + char('A' + k % 26);
+            std::string_view strings[4] = {name, "", "", ""};
+            uint8_t rec[kMaxCaptureRecord];
+            const size_t n = BuildCaptureRecord(f, strings, 4, rec);
+            ASSERT_EQ(::write(fd, rec, n), ssize_t(n));
+        }
+        ::close(fd);
+        int b = Open("B.TXT", true);
+        EXPECT_EQ(Handle(kDosWrite, b), 4);
+        EXPECT_EQ(Handle(kDosClose, b), 0);
+        std::vector<Record> all = Records();
+        ASSERT_EQ(all.size(), before + size_t(others) + 1) << others;
+        for (int k = 0; k < others; ++k) EXPECT_EQ(all[before + size_t(k)].fixed.accessFlags, 0) << others;
+        EXPECT_EQ(all.back().strings[0], P("B.TXT")) << others;
+        EXPECT_EQ(all.back().fixed.accessFlags, kAccessOpened | kAccessWritten | kAccessClosed) << others;
+        EXPECT_EQ(all.back().fixed.sizeAtClose, 4u) << others;
+    }
+    // Two opens of one file in one second make the same record; the second closes first.
+    const size_t before = Records().size();
+    int first = Open("A.TXT", true), second = Open("A.TXT", true);
+    EXPECT_EQ(Handle(kDosWrite, second), 4);
+    EXPECT_EQ(Handle(kDosClose, second), 0);
+    EXPECT_EQ(Handle(kDosRead, first), 2);
+    EXPECT_EQ(Handle(kDosClose, first), 0);
+    std::vector<Record> all = Records();
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_EQ(all[before].fixed.accessFlags, kAccessOpened | kAccessRead | kAccessClosed);
+    EXPECT_EQ(all[before + 1].fixed.accessFlags, kAccessOpened | kAccessWritten | kAccessClosed);
+}
+
 TEST_F(Hook, OpenReadWriteCloseCompletesOneRecordWithItsFlags) {
     struct Case {
         bool read, write;
