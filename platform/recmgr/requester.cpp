@@ -23,6 +23,7 @@
 
 #include "platform/recmgr/netpath.h"
 #include "platform/recmgr/protocol.h"
+#include "platform/recmgr/ring.h"
 #include "platform/recmgr/spin.h"
 #include "platform/recmgr/status.h"
 #include "platform/recmgr/tcp.h"
@@ -210,6 +211,11 @@ void Session(Shared& sh, int fd) {
         size_t have = 0;
         if (!ReadAtLeast(fd, in.data(), in.size(), have, sizeof h, -1, SpinPays())) break;
         std::memcpy(&h, in.data(), sizeof h);
+        // A caller's offer of shared memory: this side keeps to the socket's frames.
+        if (h.magic == ring::kRingMagic && have == sizeof h && h.keyBytes == 0 && h.dataBytes == 0) {
+            if (!ReplyHere(fd, kInvalidOperation)) break;
+            continue;
+        }
         if (!ValidRequest(h)) break;
         const size_t posBytes = (h.flags & kFramePosition) ? kPositionBlockSize : 0;
         size_t length = sizeof h + posBytes + h.keyBytes + h.dataBytes;
