@@ -44,7 +44,7 @@ struct Link {
 Link g_link;
 
 void Close(Link& l) {
-    if (l.ring) ::munmap(l.ring, ring::kBytes);
+    ring::Unmap(l.ring);
     l.ring = nullptr;
     if (l.fd >= 0) ::close(l.fd);
     l.fd = -1;
@@ -58,20 +58,9 @@ bool SendAll(int fd, iovec* iov, int count);
 // Offers the server memory for the session's requests and replies; without
 // it (a server that refuses it, no memory to be had) the socket carries them.
 void OfferRing(Link& l) {
-    int mem = ::memfd_create("kuv-call", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (mem < 0) return;
-    void* p = MAP_FAILED;
-    // Sealed against shrinking: the server never touches memory that has gone.
-    if (::ftruncate(mem, off_t(ring::kBytes)) == 0 &&
-        ::fcntl(mem, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
-        p = ::mmap(nullptr, ring::kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, mem, 0);
-    if (p == MAP_FAILED) {
-        ::close(mem);
-        return;
-    }
-    ring::Control* c = ring::ControlOf(p);
-    c->magic = ring::kControlMagic;
-    c->bytes = uint32_t(ring::kBytes);
+    int mem = -1;
+    void* p = ring::Make(mem);
+    if (!p) return;
     RequestHeader h{};
     h.magic = ring::kRingMagic;
     iovec iov{&h, sizeof h};
@@ -104,7 +93,7 @@ void OfferRing(Link& l) {
         l.posted = 0;
         return;
     }
-    ::munmap(p, ring::kBytes);
+    ring::Unmap(p);
     // A server that answered anything else, or nothing, is asked nothing more on this session.
     if (have != sizeof r || r.magic != kReplyMagic) Close(l);
 }
@@ -213,35 +202,13 @@ bool HungUp(int fd) {
 // How often a caller that sleeps for its answer looks whether the server is still there.
 constexpr long kCheckNs = 20 * 1000 * 1000;
 
-// Waits for the reply to request seq: the spin as on the socket, then the futex.
-// False when the server went away.
+spin::Spinner g_ringSpin;
+
+// Waits for the reply to request seq: the spin, then the futex. False when the
+// server went away.
 bool AwaitReply(Link& l, uint32_t seq) {
     ring::Control* c = ring::ControlOf(l.ring);
-    const bool spin = SpinPays() && g_noSpin == 0;
-    if (g_noSpin > 0) --g_noSpin;
-    if (spin) {
-        const int64_t until = NowNs() + kSpinNs;
-        for (unsigned turn = 1;; ++turn) {
-            if (c->reply.load(std::memory_order_acquire) == seq) {
-                if (g_noSpin == 0) g_pause = std::max(g_pause / 2, kLeastPause);
-                return true;
-            }
-            __builtin_ia32_pause();
-            if (turn % 64 != 0) continue;
-            int64_t now = NowNs();
-            if (turn % 256 == 0) {
-                ::sched_yield();  // the server may be waiting for this CPU
-                const int64_t back = NowNs();
-                if (back - now > kBusyYieldNs) {
-                    g_noSpin = g_pause;
-                    g_pause = std::min(g_pause * 2, kMostPause);
-                    break;
-                }
-                now = back;
-            }
-            if (now >= until) break;
-        }
-    }
+    if (g_ringSpin.Spin([&] { return c->reply.load(std::memory_order_acquire) == seq; })) return true;
     bool answered = false;
     for (;;) {
         c->callerAsleep.store(1, std::memory_order_seq_cst);

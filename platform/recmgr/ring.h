@@ -49,6 +49,17 @@ inline Control* ControlOf(void* memory) { return static_cast<Control*>(memory); 
 inline uint8_t* RequestArea(void* memory) { return static_cast<uint8_t*>(memory) + kRequestAt; }
 inline uint8_t* ReplyArea(void* memory) { return static_cast<uint8_t*>(memory) + kReplyAt; }
 
+// New memory for a session (its descriptor in fd, to be passed to the server),
+// sealed against shrinking; nullptr when there is none to be had.
+void* Make(int& fd);
+// Maps memory a caller passed: only what Make makes (its size, sealed against
+// shrinking, its header); nullptr for anything else. fd is closed either way.
+void* Take(int fd);
+void Unmap(void* memory);
+// One receive on a caller's socket: a descriptor passed beside the bytes lands
+// in passed when it holds none yet (any other is closed). As recv() answers.
+long Receive(int socket, void* buffer, size_t size, int& passed);
+
 // The futex of a word both processes map (not private to one process).
 inline void Wait(std::atomic<uint32_t>& word, uint32_t value, long timeoutNs) {
     timespec t{timeoutNs / 1000000000, timeoutNs % 1000000000};

@@ -396,7 +396,8 @@ private:
             return;
         }
         while (c.inLength < c.in.size()) {
-            ssize_t n = Receive(c, c.in.data() + c.inLength, c.in.size() - c.inLength);
+            // A descriptor passed beside the bytes is kept for the frame that offers it.
+            ssize_t n = ring::Receive(c.fd, c.in.data() + c.inLength, c.in.size() - c.inLength, c.offered);
             if (n > 0) {
                 c.inLength += size_t(n);
                 // A caller sends one request and waits: once it is whole, there is nothing more to read.
@@ -408,30 +409,6 @@ private:
             Drop(c);  // the peer went away (or the socket failed)
             return;
         }
-    }
-
-    // A local caller's bytes; a descriptor passed with them is kept for the frame
-    // that offers it (one at most: any other is closed).
-    ssize_t Receive(Connection& c, uint8_t* p, size_t n) {
-        iovec iov{p, n};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(c.fd, &msg, MSG_CMSG_CLOEXEC);
-        if (got < 0) return got;
-        for (cmsghdr* cm = CMSG_FIRSTHDR(&msg); cm; cm = CMSG_NXTHDR(&msg, cm)) {
-            if (cm->cmsg_level != SOL_SOCKET || cm->cmsg_type != SCM_RIGHTS) continue;
-            for (size_t k = 0; k < (cm->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++k) {
-                int fd;
-                std::memcpy(&fd, CMSG_DATA(cm) + k * sizeof(int), sizeof fd);
-                if (c.offered < 0) c.offered = fd;
-                else ::close(fd);
-            }
-        }
-        return got;
     }
 
     // A caller on shared memory: its socket brings only wake-ups, and its end.
@@ -498,31 +475,18 @@ private:
     // The caller offers memory for its requests and replies: taken when it is what
     // it must be (its size, sealed against shrinking), and answered on the socket.
     bool AttachRing(Connection& c) {
-        void* p = MAP_FAILED;
-        struct stat st{};
-        if (c.offered >= 0 && ::fstat(c.offered, &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size == off_t(ring::kBytes)) {
-            const int seals = ::fcntl(c.offered, F_GET_SEALS);
-            if (seals >= 0 && (seals & F_SEAL_SHRINK))
-                p = ::mmap(nullptr, ring::kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, c.offered, 0);
-        }
-        if (c.offered >= 0) ::close(c.offered);
+        void* p = ring::Take(c.offered);
         c.offered = -1;
-        if (p != MAP_FAILED &&
-            (ring::ControlOf(p)->magic != ring::kControlMagic || ring::ControlOf(p)->bytes != ring::kBytes)) {
-            ::munmap(p, ring::kBytes);
-            p = MAP_FAILED;
-        }
         ReplyHeader r{};
         r.magic = kReplyMagic;
-        r.status = p != MAP_FAILED ? kOk : kInvalidOperation;
+        r.status = p ? kOk : kInvalidOperation;
         const uint8_t* b = reinterpret_cast<const uint8_t*>(&r);
         c.out.insert(c.out.end(), b, b + sizeof r);
         Flush(c);
-        if (p == MAP_FAILED) return true;
+        if (!p) return true;
         if (c.fd < 0 || !c.out.empty()) {
             // The answer did not go out at once: the session stays on the socket's frames no more.
-            ::munmap(p, ring::kBytes);
+            ring::Unmap(p);
             Drop(c);
             return true;
         }
@@ -701,7 +665,7 @@ private:
             c.fd = -1;
         }
         if (c.ring) {
-            ::munmap(c.ring, ring::kBytes);
+            ring::Unmap(c.ring);
             c.ring = nullptr;
             rings_.erase(std::find(rings_.begin(), rings_.end(), &c));
         }
