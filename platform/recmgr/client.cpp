@@ -222,6 +222,22 @@ bool AwaitReply(Link& l, uint32_t seq) {
     return answered;
 }
 
+// Hands a checked reply's position block, key and data (at p) to the caller's buffers.
+int16_t Deliver(Link& l, const ReplyHeader& r, const uint8_t* p, int16_t operation, void* positionBlock,
+                void* dataBuffer, uint16_t* dataLength, void* keyBuffer) {
+    if (r.flags & kFramePosition) {
+        if (positionBlock) std::memcpy(positionBlock, p, kPositionBlockSize);
+        p += kPositionBlockSize;
+    }
+    if (r.keyBytes && keyBuffer) std::memcpy(keyBuffer, p, r.keyBytes);
+    p += r.keyBytes;
+    if (r.dataBytes) std::memcpy(dataBuffer, p, r.dataBytes);
+    if (dataLength) *dataLength = r.dataLength;
+    // Operation 25 ended the session; the server closes its side.
+    if (DecodeOp(operation).valid && DecodeOp(operation).base == kOpStop) Close(l);
+    return r.status;
+}
+
 // One call over the shared memory: the request in, a wake-up of the server when
 // it sleeps, the reply out. kNotLoaded (and the session closed) when it is gone.
 int16_t RingCall(Link& l, const Outgoing& o, int16_t operation, void* positionBlock, void* dataBuffer,
@@ -267,18 +283,7 @@ int16_t RingCall(Link& l, const Outgoing& o, int16_t operation, void* positionBl
         Close(l);
         return kNotLoaded;
     }
-    const uint8_t* p = a + sizeof r;
-    if (posBytes) {
-        if (positionBlock) std::memcpy(positionBlock, p, kPositionBlockSize);
-        p += posBytes;
-    }
-    if (r.keyBytes && keyBuffer) std::memcpy(keyBuffer, p, r.keyBytes);
-    p += r.keyBytes;
-    if (r.dataBytes) std::memcpy(dataBuffer, p, r.dataBytes);
-    if (dataLength) *dataLength = r.dataLength;
-    // Operation 25 ended the session; the server closes its side.
-    if (DecodeOp(operation).valid && DecodeOp(operation).base == kOpStop) Close(l);
-    return r.status;
+    return Deliver(l, r, a + sizeof r, operation, positionBlock, dataBuffer, dataLength, keyBuffer);
 }
 
 bool Present() { return Answers(); }
@@ -329,18 +334,7 @@ int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t*
         Close(l);
         return kNotLoaded;
     }
-    const uint8_t* p = l.buffer + sizeof r;
-    if (posBytes) {
-        if (positionBlock) std::memcpy(positionBlock, p, kPositionBlockSize);
-        p += posBytes;
-    }
-    if (r.keyBytes && keyBuffer) std::memcpy(keyBuffer, p, r.keyBytes);
-    p += r.keyBytes;
-    if (r.dataBytes) std::memcpy(dataBuffer, p, r.dataBytes);
-    if (dataLength) *dataLength = r.dataLength;
-    // Operation 25 ended the session; the server closes its side.
-    if (DecodeOp(operation).valid && DecodeOp(operation).base == kOpStop) Close(l);
-    return r.status;
+    return Deliver(l, r, l.buffer + sizeof r, operation, positionBlock, dataBuffer, dataLength, keyBuffer);
 }
 
 bool Answers() {
