@@ -259,6 +259,9 @@ void ForgetTasksAndFiles();
 void ForgetOpenFiles();
 // Loaded icons and cursors are shared per resource; tests forget them.
 void ForgetLoadedResources();
+// The resource a loaded icon was made from: its instance (0 for the system's)
+// and name ("#N" or the name in upper case); false when it is no loaded icon.
+bool LoadedIcon(HICON icon, HINSTANCE& instance, std::string& name);
 
 // ---- The task's queue --------------------------------------------------------------------------
 struct Timer {

@@ -158,6 +158,18 @@ TEST_F(Session, AStartUpThatFailsLateStopsTheRecordManagerItStarted) {
     EXPECT_NE(::access(StateFile().c_str(), F_OK), 0) << "no replacement was left";
 }
 
+TEST_F(Session, TheEndOfTheMonitorLeavesTheAdministratorsServerRunning) {
+    ReleaseRecordManager();  // only the monitor uses the server the administrator started
+    const pid_t server = box.ServerPid();
+    ASSERT_NE(server, 0);
+    ASSERT_TRUE(StartMonitorProgram({D()}));
+    EXPECT_EQ(Other({"close"}).out, "monitor\n");
+    EXPECT_EQ(WaitMonitor(), 0);
+    // A server asked to stop goes once its last session ends: two sessions after the monitor's.
+    for (int i = 0; i < 2; ++i) Dump(13);
+    EXPECT_EQ(box.ServerPid(), server);
+}
+
 TEST_F(Session, ASecondMonitorBeepsAndEnds) {
     ASSERT_TRUE(StartMonitorProgram({D()}));
     const std::string script = box.Dir() + "/second";
