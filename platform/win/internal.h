@@ -307,5 +307,9 @@ std::string CancelWaitingDialog(HWND dialog, HWND& cancelled);
 // A case-blind comparison of ASCII texts.
 bool SameText(const std::string& a, const std::string& b);
 std::string Upper(std::string s);
+// The library a name or a library file stands for when it is loaded already,
+// as LoadLibrary finds it, but never loading one (its usage is not counted):
+// 2 when there is no such library, 11 when the module is no library.
+HINSTANCE LoadedLibrary(const char* name);
 
 }  // namespace win::detail

@@ -82,12 +82,13 @@ TEST_F(Session, AnotherProgramsMeteredStartIsCountedOnceAndLoggedOutWhenItEnds) 
     ASSERT_TRUE(StartMonitorProgram({D()}));
     auto r = Other({"exec", "C:\\APPS\\WP.EXE"});
     EXPECT_EQ(r.out, "started\n") << r.err;
-    EXPECT_EQ(InUse(1), 1);
-    // The program has ended (its starter stayed until then): the monitor's timer logs it out.
-    EXPECT_TRUE(Eventually([&] { return Dump(14).empty(); }));
+    // The program has ended (its starter stayed until then), so the monitor's
+    // timer may have logged it out already: its one logout shows it was counted.
+    EXPECT_TRUE(Eventually([&] { return Dump(14).empty() && Dump(19).size() == 1; }));
     EXPECT_EQ(InUse(1), 0);
     EXPECT_EQ(ProgramRecord(1)["freeCopies"], 3);
     ASSERT_EQ(Dump(19).size(), 1u);
+    EXPECT_EQ(Dump(19)[0]["type"], 11) << "a logout of a counted start";
 
     r = Other({"loadmodule", "C:\\APPS\\WP.EXE"});
     EXPECT_EQ(r.out, "started\n") << r.err;
