@@ -22,9 +22,6 @@ int16_t CheckDatasetPath(const char* path) {
     if (!path) return 0;
     const size_t n = strnlen(path, kPathSize);
     if (n == 0 || n >= kPathSize) return 0;
-    std::string drive, dir, name, ext;
-    dos::SplitPath(path, drive, dir, name, ext);
-    if (::strcasecmp(ext.c_str(), ".DSD") != 0) return 0;
     const std::string host = dos::HostPath(path);
     struct stat st;
     return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), R_OK) == 0
