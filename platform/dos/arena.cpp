@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -35,6 +37,7 @@ struct Arena {
     bool custom = false;
     bool built = false;          // store-built arena laid out
     std::string masterText;      // the master block's contents as last written
+    uint64_t storeSeen = 0;      // the store's generation masterText was made from
     uint16_t psp = 0;            // function 51h answer
     std::vector<std::string> startEnv = Snapshot();  // the process's environment at start
 };
@@ -104,10 +107,13 @@ void WriteMaster(const std::string& text) {
     a.masterText = text;
 }
 
+const std::vector<std::string>& CurrentStore(uint64_t& generation);
+
 void BuildFromStore() {
     Arena& a = A();
     std::fill(a.memory.begin(), a.memory.end(), 0);
-    std::string master = MasterText(MasterStore());
+    uint64_t generation = 0;
+    std::string master = MasterText(CurrentStore(generation));
 
     PutWord(Linear(kListSeg, kListOff - 2), kDosMcb);
     WriteMcb(kDosMcb, 'M', 0x0008, kShellMcb - kDosMcb - 1);
@@ -125,6 +131,77 @@ void BuildFromStore() {
     WritePsp(programPsp, kProgramEnvMcb + 1, kShellPsp);
     a.psp = programPsp;
     a.built = true;
+    a.storeSeen = generation;
+}
+
+std::vector<std::string>& InProcessStore() {
+    static std::vector<std::string> store = A().startEnv;
+    return store;
+}
+
+// The store as last read: its source (the host file, "" for the in-process
+// copy), the file as it was read, and a generation that changes with the entries.
+struct StoreCache {
+    bool read = false;
+    std::string source;
+    struct stat file {};
+    bool settled = false;  // the file's times can show a later change
+    std::vector<std::string> entries;
+    uint64_t generation = 1;
+};
+
+StoreCache& Cache() {
+    static StoreCache c;
+    return c;
+}
+
+// The store's entries; the file is read again only when it is not the one read
+// last, unchanged.
+const std::vector<std::string>& CurrentStore(uint64_t& generation) {
+    StoreCache& c = Cache();
+    const bool inProcess = ws::ProfileString("dos", "environment", "").empty();
+    const std::string source = inProcess ? "" : StoreFile();
+    if (c.read && c.source == source && inProcess) {
+        generation = c.generation;
+        return InProcessStore();
+    }
+    struct stat now {};
+    const bool there = !source.empty() && ::stat(source.c_str(), &now) == 0;
+    if (c.read && c.source == source && c.settled && there && SameStat(now, c.file)) {
+        generation = c.generation;
+        return c.entries;
+    }
+    std::vector<std::string> entries;
+    struct stat file {};
+    bool settled = false;
+    if (!inProcess) {
+        struct timespec start;
+        ::clock_gettime(CLOCK_REALTIME, &start);
+        if (std::FILE* f = source.empty() ? nullptr : std::fopen(source.c_str(), "rb")) {
+            settled = ::fstat(fileno(f), &file) == 0 && TimesSettled(file, start);
+            std::string line;
+            int ch;
+            auto take = [&] {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.find('=') != std::string::npos) entries.push_back(line);
+                line.clear();
+            };
+            while ((ch = std::getc(f)) != EOF) {
+                if (ch == '\n') take();
+                else line.push_back(char(ch));
+            }
+            if (!line.empty()) take();
+            std::fclose(f);
+        }
+    }
+    if (!c.read || c.source != source || (!inProcess && entries != c.entries)) ++c.generation;
+    c.read = true;
+    c.source = source;
+    c.file = file;
+    c.settled = settled;
+    c.entries = std::move(entries);
+    generation = c.generation;
+    return inProcess ? InProcessStore() : c.entries;
 }
 
 // The store-built arena, laid out at first use and its master block kept up to date.
@@ -135,13 +212,12 @@ void Refresh() {
         BuildFromStore();
         return;
     }
-    std::string master = MasterText(MasterStore());
+    uint64_t generation = 0;
+    const std::vector<std::string>& store = CurrentStore(generation);
+    if (generation == a.storeSeen) return;
+    std::string master = MasterText(store);
     if (master != a.masterText) WriteMaster(master);
-}
-
-std::vector<std::string>& InProcessStore() {
-    static std::vector<std::string> store = A().startEnv;
-    return store;
+    a.storeSeen = generation;
 }
 
 }  // namespace
@@ -170,15 +246,8 @@ uint16_t PeekWord(uint16_t segment, uint32_t offset) {
 }
 
 std::vector<std::string> MasterStore() {
-    if (ws::ProfileString("dos", "environment", "").empty()) return InProcessStore();
-    std::vector<std::string> out;
-    std::ifstream in(StoreFile(), std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find('=') != std::string::npos) out.push_back(line);
-    }
-    return out;
+    uint64_t generation = 0;
+    return CurrentStore(generation);
 }
 
 bool SetMasterVariable(const std::string& name, const std::string& value) {
@@ -198,6 +267,7 @@ bool SetMasterVariable(const std::string& name, const std::string& value) {
 
     if (ws::ProfileString("dos", "environment", "").empty()) {
         InProcessStore() = next;
+        ++Cache().generation;
         return true;
     }
     std::string file = StoreFile();

@@ -4,6 +4,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
+#include <time.h>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -30,18 +34,73 @@ bool Exists(const std::string& host) {
 
 }  // namespace
 
+bool TimesSettled(const struct stat& st, const struct timespec& start) {
+    constexpr time_t kSettled = 3;  // seconds: beyond any file system's time step
+    return st.st_mtim.tv_sec + kSettled < start.tv_sec && st.st_ctim.tv_sec + kSettled < start.tv_sec;
+}
+
+bool SameStat(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+namespace {
+
+std::string UpperName(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string LowerName(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A directory's names by their upper-case form (the first entry of each), as
+// listed while the directory had the times of dir.
+struct Listing {
+    struct stat dir;
+    std::unordered_map<std::string, std::string> byUpper;
+};
+
+// Listings of directories whose times had settled, by device and inode.
+std::map<std::pair<dev_t, ino_t>, Listing>& Listings() {
+    static std::map<std::pair<dev_t, ino_t>, Listing> all;
+    return all;
+}
+
+}  // namespace
+
 std::string MatchEntry(const std::string& dir, const std::string& want) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return "";
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, want.c_str()) == 0) {
-            found = e->d_name;
-            break;
+    const std::string d = dir.empty() ? "." : dir;
+    const std::string prefix = d.back() == '/' ? d : d + "/";
+    for (const std::string& spelling : {UpperName(want), LowerName(want)})
+        if (spelling != want && Exists(prefix + spelling)) return spelling;
+    struct stat st;
+    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto& all = Listings();
+    auto it = all.find(key);
+    if (it == all.end() || !SameStat(it->second.dir, st)) {
+        if (it != all.end()) all.erase(it);
+        struct timespec start;
+        ::clock_gettime(CLOCK_REALTIME, &start);
+        Listing listing{st, {}};
+        DIR* stream = ::opendir(d.c_str());
+        if (!stream) return "";
+        while (dirent* e = ::readdir(stream)) listing.byUpper.emplace(UpperName(e->d_name), e->d_name);
+        ::closedir(stream);
+        // A directory changed within moments of its listing may change again
+        // without new times: such a listing serves this call only.
+        if (!TimesSettled(st, start)) {
+            auto found = listing.byUpper.find(UpperName(want));
+            return found == listing.byUpper.end() ? "" : found->second;
         }
+        it = all.emplace(key, std::move(listing)).first;
     }
-    ::closedir(d);
-    return found;
+    auto found = it->second.byUpper.find(UpperName(want));
+    return found == it->second.byUpper.end() ? "" : found->second;
 }
 
 namespace {
