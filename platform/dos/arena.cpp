@@ -2,6 +2,8 @@
 #include "platform/dos/arena.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -32,8 +34,28 @@ std::vector<std::string> Snapshot() {
     return out;
 }
 
+// Conventional memory, zero-filled: fresh pages from the system, so that only
+// the pages written are ever touched.
+class Memory {
+public:
+    Memory() { Clear(); }
+    ~Memory() { std::free(bytes_); }
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+    void Clear() {
+        std::free(bytes_);
+        bytes_ = static_cast<uint8_t*>(std::calloc(kMemorySize, 1));
+        if (!bytes_) throw std::bad_alloc();
+    }
+    uint8_t* data() { return bytes_; }
+    size_t size() const { return kMemorySize; }
+
+private:
+    uint8_t* bytes_ = nullptr;
+};
+
 struct Arena {
-    std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+    Memory memory;
     bool custom = false;
     bool built = false;          // store-built arena laid out
     std::string masterText;      // the master block's contents as last written
@@ -111,7 +133,7 @@ const std::vector<std::string>& CurrentStore(uint64_t& generation);
 
 void BuildFromStore() {
     Arena& a = A();
-    std::fill(a.memory.begin(), a.memory.end(), 0);
+    a.memory.Clear();
     uint64_t generation = 0;
     std::string master = MasterText(CurrentStore(generation));
 
@@ -292,7 +314,7 @@ bool SetMasterVariable(const std::string& name, const std::string& value) {
 
 void CustomArena(uint16_t psp, uint16_t firstMcb) {
     Arena& a = A();
-    std::fill(a.memory.begin(), a.memory.end(), 0);
+    a.memory.Clear();
     a.custom = true;
     a.built = false;
     a.masterText.clear();

@@ -19,7 +19,8 @@ std::string DriveCurrentDir(char upperDrive);
 std::string MatchEntry(const std::string& dir, const std::string& want);
 // A file's or directory's times, taken at or after start, can show every later
 // change: they lie far enough before start that a change after it gets other
-// times (file systems keep coarse times).
+// times (file systems keep coarse times): 100 ms for times with nanoseconds,
+// 3 s for whole seconds.
 bool TimesSettled(const struct stat& st, const struct timespec& start);
 // The same file as st shows, unchanged: device, inode, size and both times.
 bool SameStat(const struct stat& a, const struct stat& b);

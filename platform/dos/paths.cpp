@@ -35,8 +35,13 @@ bool Exists(const std::string& host) {
 }  // namespace
 
 bool TimesSettled(const struct stat& st, const struct timespec& start) {
-    constexpr time_t kSettled = 3;  // seconds: beyond any file system's time step
-    return st.st_mtim.tv_sec + kSettled < start.tv_sec && st.st_ctim.tv_sec + kSettled < start.tv_sec;
+    // Times with nanoseconds come from the kernel's coarse clock, a tick (at
+    // most 10 ms) behind; whole seconds may be a file system's step of up to 2 s.
+    auto before = [&](const struct timespec& t) {
+        const int64_t margin = t.tv_nsec ? 100000000 : 3000000000;
+        return (int64_t(start.tv_sec) - t.tv_sec) * 1000000000 + (start.tv_nsec - t.tv_nsec) > margin;
+    };
+    return before(st.st_mtim) && before(st.st_ctim);
 }
 
 bool SameStat(const struct stat& a, const struct stat& b) {
