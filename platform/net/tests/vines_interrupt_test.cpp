@@ -196,6 +196,9 @@ TEST_F(VinesInterrupt, AProfileThatCannotBeUsedSaysSoOnceAndLogsNobodyIn) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(Function4(block), lan::vines::kNotLoggedIn) << c.what;
         EXPECT_EQ(Function4(block), lan::vines::kNotLoggedIn) << c.what;
+        lan::vines::StationAddress a;
+        std::memset(&a, 0xAA, sizeof a);
+        EXPECT_EQ(Service(20, &a), lan::vines::kNotLoggedIn) << c.what << ": a station on no server has no address";
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "kuv: workstation profile " + ws::ProfilePath() + ": " + said.substr(said.find("[vines]")))
             << c.what;
@@ -209,6 +212,8 @@ TEST_F(VinesInterrupt, AProfileThatCannotBeUsedSaysSoOnceAndLogsNobodyIn) {
     uint8_t block[100] = {5};
     testing::internal::CaptureStderr();
     EXPECT_EQ(Function4(block), lan::vines::kNotLoggedIn);
+    lan::vines::StationAddress a;
+    EXPECT_EQ(Service(20, &a), lan::vines::kNotLoggedIn);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[vines] server SRV9 is not a VINES server of the LAN"),
               std::string::npos);
 }
