@@ -120,6 +120,17 @@ TEST_F(VinesInterrupt, ServicesNeedTheRegistration) {
     EXPECT_EQ(reg.handle, 0);
 }
 
+TEST_F(VinesInterrupt, AStationOnALanOfTheVinesNetworkAlone) {
+    lan.doc.erase("servers");
+    Workstation();
+    uint8_t block[100] = {5};
+    ASSERT_EQ(Function4(block), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(block + 2), "ANN@SALES@ACME");
+    lan::vines::StationAddress a;
+    ASSERT_EQ(Service(20, &a), 0);
+    EXPECT_EQ(Bytes(a.bytes, a.bytes + 6), (Bytes{0x00, 0x27, 0xA1, 0xB0, 0x80, 0x01}));
+}
+
 TEST_F(VinesInterrupt, StationAddressAndLocateWaitWord) {
     Workstation("ANN@SALES@ACME", "80A2");
     lan::vines::StationAddress a;
