@@ -2,8 +2,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "agents/disk/kuvmisc/kuvmisc.h"
@@ -25,11 +23,7 @@ int16_t CheckDatasetPath(const char* path) {
     std::string drive, dir, name, ext;
     dos::SplitPath(path, drive, dir, name, ext);
     if (::strcasecmp(ext.c_str(), ".DSD") != 0) return 0;
-    const std::string host = dos::HostPath(path);
-    struct stat st;
-    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), R_OK) == 0
-               ? 1
-               : 0;
+    return dos::IsReadableFile(path) ? 1 : 0;
 }
 
 int16_t GetProgramSetting(const char* section, const char* key, const char* def, char* buffer, int16_t size) {
