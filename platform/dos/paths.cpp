@@ -1,12 +1,12 @@
 // DOS path texts over the host file system.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
 #include <time.h>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,17 +62,28 @@ std::string LowerName(std::string s) {
     return s;
 }
 
-// A directory's names by their upper-case form (the first entry of each), as
-// listed while the directory had the times of dir.
+// A directory's names, each ended by a NUL, as listed while the directory
+// had the times of dir.
 struct Listing {
     struct stat dir;
-    std::unordered_map<std::string, std::string> byUpper;
+    std::string names;
 };
 
 // Listings of directories whose times had settled, by device and inode.
 std::map<std::pair<dev_t, ino_t>, Listing>& Listings() {
     static std::map<std::pair<dev_t, ino_t>, Listing> all;
     return all;
+}
+
+// The first name of the listing equal to want without regard to case.
+std::string Find(const std::string& names, const std::string& want) {
+    for (size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        const size_t n = std::strlen(name);
+        if (n == want.size() && ::strcasecmp(name, want.c_str()) == 0) return std::string(name, n);
+        at += n + 1;
+    }
+    return "";
 }
 
 }  // namespace
@@ -87,25 +98,23 @@ std::string MatchEntry(const std::string& dir, const std::string& want) {
     const auto key = std::make_pair(st.st_dev, st.st_ino);
     auto& all = Listings();
     auto it = all.find(key);
-    if (it == all.end() || !SameStat(it->second.dir, st)) {
-        if (it != all.end()) all.erase(it);
-        struct timespec start;
-        ::clock_gettime(CLOCK_REALTIME, &start);
-        Listing listing{st, {}};
-        DIR* stream = ::opendir(d.c_str());
-        if (!stream) return "";
-        while (dirent* e = ::readdir(stream)) listing.byUpper.emplace(UpperName(e->d_name), e->d_name);
-        ::closedir(stream);
-        // A directory changed within moments of its listing may change again
-        // without new times: such a listing serves this call only.
-        if (!TimesSettled(st, start)) {
-            auto found = listing.byUpper.find(UpperName(want));
-            return found == listing.byUpper.end() ? "" : found->second;
-        }
-        it = all.emplace(key, std::move(listing)).first;
+    if (it != all.end() && SameStat(it->second.dir, st)) return Find(it->second.names, want);
+    if (it != all.end()) all.erase(it);
+    struct timespec start;
+    ::clock_gettime(CLOCK_REALTIME, &start);
+    Listing listing{st, {}};
+    DIR* stream = ::opendir(d.c_str());
+    if (!stream) return "";
+    while (dirent* e = ::readdir(stream)) {
+        listing.names += e->d_name;
+        listing.names += '\0';
     }
-    auto found = it->second.byUpper.find(UpperName(want));
-    return found == it->second.byUpper.end() ? "" : found->second;
+    ::closedir(stream);
+    std::string found = Find(listing.names, want);
+    // A directory changed within moments of its listing may change again
+    // without new times: such a listing serves this call only.
+    if (TimesSettled(st, start)) all.emplace(key, std::move(listing));
+    return found;
 }
 
 namespace {
