@@ -85,9 +85,17 @@ void PutWord(uint32_t linear, uint16_t v) {
 
 uint32_t Linear(uint16_t segment, uint32_t offset) { return uint32_t(segment) * 16 + offset; }
 
-std::string StoreFile() {
+// The host file of the store the profile names ("" for none), resolved again
+// when the name changes or when asked (the file it gave is not there).
+std::string StoreFile(bool resolveAgain = false) {
+    static std::string named, host;
     std::string name = ws::ProfileString("dos", "environment", "");
-    return name.empty() ? "" : HostPath(name);
+    if (name.empty()) return "";
+    if (resolveAgain || name != named) {
+        named = name;
+        host = HostPath(name);
+    }
+    return host;
 }
 
 bool NameIs(const std::string& entry, const std::string& name) {
@@ -182,13 +190,17 @@ StoreCache& Cache() {
 const std::vector<std::string>& CurrentStore(uint64_t& generation) {
     StoreCache& c = Cache();
     const bool inProcess = ws::ProfileString("dos", "environment", "").empty();
-    const std::string source = inProcess ? "" : StoreFile();
+    std::string source = inProcess ? "" : StoreFile();
     if (c.read && c.source == source && inProcess) {
         generation = c.generation;
         return InProcessStore();
     }
     struct stat now {};
-    const bool there = !source.empty() && ::stat(source.c_str(), &now) == 0;
+    bool there = !source.empty() && ::stat(source.c_str(), &now) == 0;
+    if (!inProcess && !there) {
+        source = StoreFile(true);
+        there = !source.empty() && ::stat(source.c_str(), &now) == 0;
+    }
     if (c.read && c.source == source && c.settled && there && SameStat(now, c.file)) {
         generation = c.generation;
         return c.entries;
@@ -292,7 +304,7 @@ bool SetMasterVariable(const std::string& name, const std::string& value) {
         ++Cache().generation;
         return true;
     }
-    std::string file = StoreFile();
+    std::string file = StoreFile(true);
     if (file.empty()) return false;
     // Written beside the store and renamed over it, so readers see all or nothing.
     std::string tmp = file + ".tmp" + std::to_string(::getpid());

@@ -53,12 +53,22 @@ std::vector<FoundEntry> FindEntries(const std::string& dosPattern, uint8_t attri
     return found;
 }
 
-int OpenRead(const std::string& dosPath) {
+namespace {
+
+// Opens the host file of a DOS path; -1 when its drive is unknown or the open fails.
+int OpenHost(const std::string& dosPath, int flags) {
     std::string host = HostPath(dosPath);
     if (host.empty()) return -1;
     int fd;
-    do fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    do fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : fd;
+}
+
+}  // namespace
+
+int OpenRead(const std::string& dosPath) {
+    int fd = OpenHost(dosPath, O_RDONLY);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -69,11 +79,7 @@ int OpenRead(const std::string& dosPath) {
 }
 
 int OpenReadWrite(const std::string& dosPath, bool exclusive) {
-    std::string host = HostPath(dosPath);
-    if (host.empty()) return -1;
-    int fd;
-    do fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    int fd = OpenHost(dosPath, O_RDWR);
     if (fd < 0) return -1;
     // A write lease is granted only while no one else has the file open.
     if (exclusive && ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && (errno == EAGAIN || errno == EBUSY)) {
@@ -83,21 +89,8 @@ int OpenReadWrite(const std::string& dosPath, bool exclusive) {
     return fd;
 }
 
-namespace {
-
-int CreateWith(const std::string& dosPath, int flags) {
-    std::string host = HostPath(dosPath);
-    if (host.empty()) return -1;
-    int fd;
-    do fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | flags, 0644);
-    while (fd < 0 && errno == EINTR);
-    return fd < 0 ? -1 : fd;
-}
-
-}  // namespace
-
-int Create(const std::string& dosPath) { return CreateWith(dosPath, O_TRUNC); }
-int CreateNew(const std::string& dosPath) { return CreateWith(dosPath, O_EXCL); }
+int Create(const std::string& dosPath) { return OpenHost(dosPath, O_RDWR | O_CREAT | O_TRUNC); }
+int CreateNew(const std::string& dosPath) { return OpenHost(dosPath, O_RDWR | O_CREAT | O_EXCL); }
 
 int Write(int handle, const void* buffer, unsigned n) {
     const auto* p = static_cast<const uint8_t*>(buffer);

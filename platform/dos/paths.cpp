@@ -182,7 +182,21 @@ std::string DriveRoot(char drive) {
 }
 
 std::string HostPath(const std::string& dosPath) {
-    if (IsNative(dosPath)) return Exists(dosPath) ? dosPath : Descend("/", dosPath, Dots::Host);
+    if (IsNative(dosPath)) {
+        if (Exists(dosPath)) return dosPath;
+        // A directory that exists as written: only the last name is matched.
+        const size_t slash = dosPath.rfind('/');
+        const std::string last = dosPath.substr(slash + 1);
+        if (slash > 0 && !last.empty() && last != "." && last != ".." && dosPath.find("//") == std::string::npos) {
+            const std::string parent = dosPath.substr(0, slash);
+            struct stat st;
+            if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                const std::string m = MatchEntry(parent, last);
+                return parent + "/" + (m.empty() ? last : m);
+            }
+        }
+        return Descend("/", dosPath, Dots::Host);
+    }
     if (HasDrive(dosPath)) {
         std::string root = DriveRoot(dosPath[0]);
         if (root.empty()) return "";
