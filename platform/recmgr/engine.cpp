@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <sqlite3.h>
 #include <string>
@@ -251,19 +252,24 @@ Outcome Engine::Impl::Open(SessionId s, const Request& rq, Reply& rp) {
     const int8_t mode = rq.keyNumber;
     if (mode != 0 && mode != 1 && mode != -1 && mode != -2 && mode != -4) return Done(rp, kInvalidOpenMode);
     std::string given;
-    if (!ValidPathText(rq.key, rq.keyBytes, given)) return Done(rp, kInvalidFileName);
+    if (!ValidPathText(rq.key, rq.keyBytes, given, rq.root >= 0)) return Done(rp, kInvalidFileName);
     Session& session = sessions[s];
     if (session.handles.size() >= kMaxHandlesPerSession) return Done(rp, kFileTableFull);
-    char* real = ::realpath(given.c_str(), nullptr);
-    if (!real) return Done(rp, errno == EACCES ? kAccessDenied : kFileNotFound);
-    std::string path = real;
-    std::free(real);
+    Place place;
+    if (int err = Locate(rq, given, true, place); err != 0)
+        return Done(rp, err == EACCES ? kAccessDenied : err == ELOOP || err == EXDEV ? kInvalidFileName : kFileNotFound);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Done(rp, kFileNotFound);
-    if (::access(path.c_str(), R_OK | W_OK) != 0) return Done(rp, kAccessDenied);
+    int fd = ::openat(place.dir, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Done(rp, errno == EACCES ? kAccessDenied : kFileNotFound);
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool allowed = regular && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), R_OK | W_OK) == 0;
+    ::close(fd);
+    if (!regular) return Done(rp, kFileNotFound);
+    if (!allowed) return Done(rp, kAccessDenied);
 
+    const std::string path = place.path;
     OpenFile* f = nullptr;
-    auto it = files.find(path);
+    auto it = Loaded(path, st);
     if (it != files.end()) {
         f = it->second.get();
         if (f->dev != st.st_dev || f->ino != st.st_ino) {
@@ -274,7 +280,7 @@ Outcome Engine::Impl::Open(SessionId s, const Request& rq, Reply& rp) {
         }
     }
     if (!f) {
-        int16_t status = Load(path, st, f);
+        int16_t status = Load(place, st, f);
         if (status != kOk) return Done(rp, status);
     }
     if (f->exclusive != 0 && f->exclusive != s) return Done(rp, kFileLocked);

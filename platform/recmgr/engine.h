@@ -20,6 +20,10 @@ struct Request {
     uint16_t dataBytes = 0;
     const uint8_t* key = nullptr;   // key bytes, or the host path of open and create
     uint16_t keyBytes = 0;
+    // Open and create: when set, a directory the key is a path below ("DIR/FILE");
+    // it is looked up from this descriptor, never climbing out of it nor following
+    // a link, so that renaming a directory meanwhile leads nowhere outside.
+    int root = -1;
     bool hasPosition = false;
     uint8_t position[kPositionBlockSize] = {};
 };

@@ -15,10 +15,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,31 +56,81 @@ int WalHook(void* ctx, sqlite3* db, const char*, int pages) {
 
 uint32_t ReadBE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// The parent directory made canonical, and the file name joined to it.
-bool CanonicalNewPath(const std::string& path, std::string& out) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return false;
-    std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return false;
-    char* real = ::realpath(dir.c_str(), nullptr);
-    if (!real) return false;
-    out = real;
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string out = real;
     std::free(real);
-    if (out.back() != '/') out += '/';
-    out += name;
-    return true;
+    return out;
+}
+
+// Splits path at its last '/' into the directory (dot for none) and the name.
+bool SplitLast(const std::string& path, std::string& dir, std::string& name) {
+    const auto slash = path.find_last_of('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return !name.empty() && name != "." && name != "..";
+}
+
+// The directory dir below root: each component looked up from the one before,
+// none a link, none leading out.
+int OpenBeneath(int root, const std::string& dir) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return int(::syscall(SYS_openat2, root, dir.c_str(), &how, sizeof how));
 }
 
 }  // namespace
 
 namespace detail {
 
-bool ValidPathText(const uint8_t* key, uint16_t bytes, std::string& out) {
+bool ValidPathText(const uint8_t* key, uint16_t bytes, std::string& out, bool rooted) {
     if (!key || bytes == 0 || bytes >= kMaxPath) return false;
     out.assign(reinterpret_cast<const char*>(key), bytes);
     if (out.find('\0') != std::string::npos) return false;
-    return out[0] == '/';
+    return (out[0] == '/') != rooted;
+}
+
+Place::~Place() {
+    if (dir >= 0) ::close(dir);
+}
+
+std::string Place::Held(const std::string& suffix) const {
+    return "/proc/self/fd/" + std::to_string(dir) + "/" + name + suffix;
+}
+
+int Locate(const Request& rq, const std::string& given, bool existing, Place& out) {
+    std::string dir;
+    if (rq.root >= 0) {
+        if (!SplitLast(given, dir, out.name)) return ENOENT;
+        out.dir = OpenBeneath(rq.root, dir);
+        if (out.dir < 0) return errno;
+        char at[PATH_MAX];
+        ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(out.dir)).c_str(), at, sizeof at);
+        if (n <= 0 || size_t(n) >= sizeof at) return ENAMETOOLONG;
+        out.path.assign(at, size_t(n));
+        if (out.path.back() != '/') out.path += '/';
+        out.path += out.name;
+        return 0;
+    }
+    // A host path: the file resolved as it stands, or (to be created) its directory.
+    std::string name;
+    if (existing) {
+        out.path = RealPath(given);
+        if (out.path.empty()) return errno;
+        if (!SplitLast(out.path, dir, out.name)) return ENOENT;
+    } else {
+        if (!SplitLast(given, dir, name)) return ENOENT;
+        out.path = RealPath(dir);
+        if (out.path.empty()) return errno;
+        dir = out.path;
+        if (out.path.back() != '/') out.path += '/';
+        out.path += name;
+        out.name = name;
+    }
+    out.dir = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return out.dir < 0 ? errno : 0;
 }
 
 }  // namespace detail
@@ -105,6 +158,8 @@ void Engine::Impl::Unload(OpenFile* f) {
     Finalize(*f);
     if (f->db) sqlite3_close_v2(f->db);
     f->db = nullptr;
+    if (f->dir >= 0) ::close(f->dir);
+    f->dir = -1;
     const std::string path = f->path;  // the entry owns f
     files.erase(path);
     ShareCache();
@@ -146,8 +201,8 @@ bool Engine::Impl::Prepare(sqlite3* db, const std::string& sql, sqlite3_stmt** o
 }
 
 // Reads the header without SQLite: only files made by this engine are handed to it.
-int16_t Engine::Impl::CheckHeader(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int16_t Engine::Impl::CheckHeader(const Place& place) {
+    int fd = ::open(place.Held().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno == EACCES ? kAccessDenied : kFileNotFound;
     uint8_t h[100];
     ssize_t n = ::pread(fd, h, sizeof h, 0);
@@ -166,20 +221,21 @@ int16_t Engine::Impl::CheckHeader(const std::string& path) {
     if (ReadBE32(h + 24) == ReadBE32(h + 92)) {
         uint64_t pages = ReadBE32(h + 28);
         struct stat wal;
-        bool hasLog = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+        bool hasLog = ::lstat(place.Held("-wal").c_str(), &wal) == 0 && wal.st_size > 0;
         if (!hasLog && uint64_t(st.st_size) < pages * pageSize) return kIoError;
     }
     return kOk;
 }
 
-int16_t Engine::Impl::Load(const std::string& path, const struct stat& st, OpenFile*& out) {
-    int16_t status = CheckHeader(path);
+int16_t Engine::Impl::Load(Place& place, const struct stat& st, OpenFile*& out) {
+    int16_t status = CheckHeader(place);
     if (status != kOk) return status;
     auto f = std::make_unique<OpenFile>();
-    f->path = path;
+    f->path = place.path;
     f->dev = st.st_dev;
     f->ino = st.st_ino;
-    int rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+    // SQLite opens the file and its log through the held directory, never following a link.
+    int rc = sqlite3_open_v2(place.Held().c_str(), &f->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                              GatheringVfsName());
     auto fail = [&](int16_t s) {
         Finalize(*f);
@@ -246,10 +302,19 @@ int16_t Engine::Impl::Load(const std::string& path, const struct stat& st, OpenF
     sqlite3_finalize(count);
     if (rc != SQLITE_ROW) return fail(kIoError);
     sqlite3_wal_hook(f->db, &WalHook, f.get());
+    f->dir = place.dir;  // the file holds it from now on
+    place.dir = -1;
     out = f.get();
-    files[path] = std::move(f);
+    files[f->path] = std::move(f);
     ShareCache();
     return kOk;
+}
+
+Engine::Impl::FileMap::iterator Engine::Impl::Loaded(const std::string& path, const struct stat& st) {
+    auto it = files.find(path);
+    if (it != files.end()) return it;
+    return std::find_if(files.begin(), files.end(),
+                        [&](const auto& e) { return e.second->dev == st.st_dev && e.second->ino == st.st_ino; });
 }
 
 void Engine::Impl::MakeIdle(OpenFile* f) {
@@ -266,29 +331,34 @@ void Engine::Impl::MakeIdle(OpenFile* f) {
 }
 
 Outcome Engine::Impl::Create(const Request& rq, Reply& rp) {
-    std::string given, path;
-    if (!ValidPathText(rq.key, rq.keyBytes, given)) return Done(rp, kInvalidFileName);
+    std::string given;
+    if (!ValidPathText(rq.key, rq.keyBytes, given, rq.root >= 0)) return Done(rp, kInvalidFileName);
     FileSpec spec;
     if (rq.dataBytes != rq.dataLength) return Done(rp, kDataBufferTooShort);
     int16_t status = ParseFileSpec(rq.data, rq.dataBytes, spec);
     if (status != kOk) return Done(rp, status);
-    if (!CanonicalNewPath(given, path)) return Done(rp, kCreateIoError);
+    Place place;
+    if (int err = Locate(rq, given, false, place); err != 0)
+        return Done(rp, err == ELOOP || err == EXDEV ? kInvalidFileName : kCreateIoError);
+    const std::string& path = place.path;
+    const std::string file = place.Held();
     // Key number -1 creates only a new file; any other replaces what has the name.
     struct stat st;
-    if (rq.keyNumber == -1 && ::lstat(path.c_str(), &st) == 0) return Done(rp, kFileAlreadyExists);
-    auto it = files.find(path);
+    if (rq.keyNumber == -1 && ::lstat(file.c_str(), &st) == 0) return Done(rp, kFileAlreadyExists);
+    auto it = ::stat(file.c_str(), &st) == 0 ? Loaded(path, st) : files.find(path);
     if (it != files.end()) {
         if (it->second->handles > 0) return Done(rp, kFileLocked);
         Unload(it->second.get());
     }
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Done(rp, kCreateIoError);
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Done(rp, kCreateIoError);
 
     static unsigned counter = 0;
-    std::string temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string tempName = place.name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string temp = place.Held(tempName.substr(place.name.size()));
     ::unlink(temp.c_str());
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+                             GatheringVfsName());
     std::string sql = "PRAGMA page_size=2048; PRAGMA application_id=" + std::to_string(int32_t(kApplicationId)) +
                       "; PRAGMA journal_mode=WAL; BEGIN;"
                       "CREATE TABLE kuv_file(id INTEGER PRIMARY KEY CHECK (id = 1), format TEXT NOT NULL,"
@@ -314,15 +384,15 @@ Outcome Engine::Impl::Create(const Request& rq, Reply& rp) {
     }
     ok = sqlite3_close(db) == SQLITE_OK && ok;
     if (ok) {
-        int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         ok = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0) ::close(fd);
     }
     if (ok) {
         // A log left by an earlier file of this name must never be applied to the new one.
-        ::unlink((path + "-wal").c_str());
-        ::unlink((path + "-shm").c_str());
-        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+        ::unlink(place.Held("-wal").c_str());
+        ::unlink(place.Held("-shm").c_str());
+        ok = ::renameat(place.dir, tempName.c_str(), place.dir, place.name.c_str()) == 0;
     }
     if (!ok) {
         ::unlink(temp.c_str());
@@ -330,8 +400,7 @@ Outcome Engine::Impl::Create(const Request& rq, Reply& rp) {
         ::unlink((temp + "-shm").c_str());
         return Done(rp, kCreateIoError);
     }
-    std::string dir = path.substr(0, path.find_last_of('/') + 1);
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(("/proc/self/fd/" + std::to_string(place.dir)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

@@ -35,6 +35,7 @@ enum RowQuery { kRById, kRStepFirst, kRStepLast, kRStepNext, kRStepPrevious, kRC
 
 struct OpenFile {
     std::string path;
+    int dir = -1;  // the directory that holds it, held from its lookup on (see Place)
     dev_t dev = 0;
     ino_t ino = 0;
     sqlite3* db = nullptr;
@@ -104,8 +105,30 @@ inline int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nul
 // The records table's column of key k.
 inline std::string KeyColumn(size_t k) { return "k" + std::to_string(k); }
 
-// The host path that open and create carry: absolute, no NUL, shorter than kMaxPath.
-bool ValidPathText(const uint8_t* key, uint16_t bytes, std::string& out);
+// The host path that open and create carry: absolute, no NUL, shorter than kMaxPath
+// (relative below a request's root).
+bool ValidPathText(const uint8_t* key, uint16_t bytes, std::string& out, bool rooted = false);
+
+// Where the file of an open or create lies: its directory, looked up once and held,
+// and its name there. Everything after the lookup goes through the held directory,
+// so what was checked is what is opened, whatever is renamed meanwhile.
+struct Place {
+    int dir = -1;      // O_PATH
+    std::string name;  // the last component
+    std::string path;  // the host path: the file's name among the loaded ones
+    Place() = default;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place();
+    // The name of the file (with suffix) through the held directory, for SQLite and the checks.
+    std::string Held(const std::string& suffix = "") const;
+};
+
+// Finds the place of the file that given names (ValidPathText): for a host path, the
+// file resolved (its directory only, when it is to be created); below a request's
+// root, its directory looked up beneath the root without following a link. 0, or
+// the errno of the lookup (ELOOP and EXDEV: a link on the way, or a way out).
+int Locate(const Request& rq, const std::string& given, bool existing, Place& out);
 
 }  // namespace detail
 
@@ -117,6 +140,7 @@ struct Engine::Impl {
     using KeyQuery = detail::KeyQuery;
     using RowQuery = detail::RowQuery;
     using LockTake = detail::LockTake;
+    using Place = detail::Place;
 
     uint32_t instance = 0;
     SessionId nextSession = 1;
@@ -126,7 +150,8 @@ struct Engine::Impl {
     size_t cacheBudget = Engine::kDefaultCacheBudget;
     std::unordered_map<SessionId, Session> sessions;
     std::unordered_map<uint32_t, Handle> handles;
-    std::unordered_map<std::string, std::unique_ptr<OpenFile>> files;
+    using FileMap = std::unordered_map<std::string, std::unique_ptr<OpenFile>>;
+    FileMap files;
     std::list<OpenFile*> idle;
     struct Wait {
         OpenFile* file;
@@ -146,8 +171,11 @@ struct Engine::Impl {
     int16_t Commit(OpenFile& f);
     int16_t SqlStatus(OpenFile& f, int rc);
     bool Prepare(sqlite3* db, const std::string& sql, sqlite3_stmt** out);
-    static int16_t CheckHeader(const std::string& path);
-    int16_t Load(const std::string& path, const struct stat& st, OpenFile*& out);
+    static int16_t CheckHeader(const Place& place);
+    int16_t Load(Place& place, const struct stat& st, OpenFile*& out);
+    // The loaded file of this name, else the one loaded under another name that is the
+    // file st describes (its directory renamed since); files.end() when none.
+    FileMap::iterator Loaded(const std::string& path, const struct stat& st);
     void MakeIdle(OpenFile* f);
     // Splits the cache budget among the loaded files.
     void ShareCache();

@@ -3,7 +3,6 @@
 #include "platform/recmgr/netpath.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -22,19 +21,49 @@ bool SameText(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 // The path with symbolic links and dots resolved as far as it exists; the
-// components that do not exist yet follow as written.
+// components that do not exist yet follow as written. A path resolves only if each
+// of its leading parts does, so the longest part that exists is found by halving.
 std::string Canonical(const std::string& path) {
     if (path.empty() || path[0] != '/') return "";
-    char buf[PATH_MAX];
-    if (::realpath(path.c_str(), buf)) return buf;
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return "";
-    std::string name = path.substr(slash + 1);
-    if (name == "." || name == "..") return "";
-    std::string parent = slash == 0 ? "/" : Canonical(path.substr(0, slash));
-    if (parent.empty()) return "";
-    return parent == "/" ? "/" + name : parent + "/" + name;
+    std::string whole = RealPath(path);
+    if (!whole.empty()) return whole;
+    std::vector<size_t> slashes;  // where each leading part ends
+    for (size_t i = 0; i < path.size(); ++i)
+        if (path[i] == '/') slashes.push_back(i);
+    size_t low = 0, high = slashes.size();  // slashes[low] ends a part that exists ("/" does)
+    std::string base = "/";
+    while (high - low > 1) {
+        const size_t mid = low + (high - low) / 2;
+        std::string real = RealPath(path.substr(0, slashes[mid]));
+        if (real.empty()) {
+            high = mid;
+        } else {
+            low = mid;
+            base = std::move(real);
+        }
+    }
+    std::string out = base;
+    size_t at = slashes[low] + 1;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(at, end - at);
+        at = end + 1;
+        if (name.empty()) continue;
+        if (name == "." || name == "..") return "";
+        if (out.back() != '/') out += '/';
+        out += name;
+    }
+    return out;
 }
 
 // The part of path below root, with '\' between components; false when root does not hold it.
@@ -184,8 +213,15 @@ std::vector<Served> ServedVolumes(std::vector<std::string>& problems) {
 }
 
 std::string Resolve(const std::vector<Served>& served, const std::string& network) {
+    std::string root, below;
+    if (!ResolveBelow(served, network, root, below)) return "";
+    return root == "/" ? root + below : root + "/" + below;
+}
+
+bool ResolveBelow(const std::vector<Served>& served, const std::string& network, std::string& root,
+                  std::string& below) {
     size_t slash = network.find('/'), colon = network.find(':');
-    if (slash == std::string::npos || colon == std::string::npos || colon < slash) return "";
+    if (slash == std::string::npos || colon == std::string::npos || colon < slash) return false;
     const std::string server = network.substr(0, slash), volume = network.substr(slash + 1, colon - slash - 1);
     const Served* found = nullptr;
     for (const Served& s : served)
@@ -193,27 +229,28 @@ std::string Resolve(const std::vector<Served>& served, const std::string& networ
             found = &s;
             break;
         }
-    if (!found) return "";
+    if (!found) return false;
     // The components inside the volume: none may climb out of it or hide a control character.
     std::string rest, cur;
     const std::string inside = network.substr(colon + 1);
     for (size_t i = 0; i <= inside.size(); ++i) {
         if (i == inside.size() || inside[i] == '\\' || inside[i] == '/') {
-            if (cur == "..") return "";
+            if (cur == "..") return false;
             if (!cur.empty() && cur != ".") rest = Join(rest, cur);
             cur.clear();
             continue;
         }
-        if (static_cast<unsigned char>(inside[i]) < 0x20) return "";
+        if (static_cast<unsigned char>(inside[i]) < 0x20 || inside[i] == 0x7F) return false;
         cur += inside[i];
     }
-    if (rest.empty()) return "";
-    const std::string root = Canonical(found->directory);
+    if (rest.empty()) return false;
+    root = Canonical(found->directory);
     const std::string host = dos::HostPathBelow(found->directory, rest);
     const std::string canonical = host.empty() ? "" : Canonical(host);
     std::string inRoot;
-    if (root.empty() || canonical.empty() || !Below(root, canonical, inRoot) || inRoot.empty()) return "";
-    return canonical;
+    if (root.empty() || canonical.empty() || !Below(root, canonical, inRoot) || inRoot.empty()) return false;
+    below = canonical.substr(canonical.size() - inRoot.size());
+    return true;
 }
 
 }  // namespace recmgr::netpath

@@ -30,5 +30,10 @@ std::vector<Served> ServedVolumes(std::vector<std::string>& problems);
 // served volume, or a path that leaves its directory (a ".." component, a
 // symbolic link pointing out of it, a control character).
 std::string Resolve(const std::vector<Served>& served, const std::string& network);
+// The same as the volume's host directory (canonical) and the path below it
+// ("DIR/FILE"), for a server that opens it from the directory without following
+// links; false where Resolve gives "".
+bool ResolveBelow(const std::vector<Served>& served, const std::string& network, std::string& root,
+                  std::string& below);
 
 }  // namespace recmgr::netpath

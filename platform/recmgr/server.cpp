@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
 #include <sched.h>
 #include <netinet/in.h>
@@ -29,7 +30,10 @@ namespace recmgr {
 namespace {
 
 constexpr size_t kMaxConnections = 4096;
-constexpr size_t kMaxHandshakes = 64;       // requesters connected but not yet authenticated
+// Requesters connected but not yet authenticated. When they are this many, the address
+// that holds the most of them gives up its oldest for a new one: connections that never
+// authenticate keep nobody else out, and a flood from one address crowds out only itself.
+constexpr size_t kMaxHandshakes = 64;
 constexpr int64_t kHandshakeNs = 3000000000;  // time a requester has to authenticate
 constexpr int kHandshakeTickMs = 250;
 constexpr uint64_t kListenTag = 0, kSignalTag = 1, kTcpTag = 2, kFirstTag = 3;
@@ -59,7 +63,22 @@ struct Remote {
     std::vector<uint8_t> raw;  // bytes read, not opened yet
     size_t rawLength = 0;
     int64_t deadline = 0;      // the handshake's end
+    std::string from;          // the peer's address (an IPv6 peer's /64)
 };
+
+// What connections from one place share: an IPv4 address, or an IPv6 /64.
+std::string PeerPlace(const sockaddr_storage& a) {
+    if (a.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+        return std::string(reinterpret_cast<const char*>(&v4.sin_addr), 4);
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+        const char* bytes = reinterpret_cast<const char*>(&v6.sin6_addr);
+        return IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr) ? std::string(bytes + 12, 4) : std::string(bytes, 8);
+    }
+    return "";
+}
 
 struct Connection {
     int fd = -1;
@@ -224,8 +243,11 @@ private:
     // A requester's connection: it gets the challenge and a few seconds to answer it.
     void AcceptRemote() {
         while (tcp_ >= 0) {
-            int fd = ::accept4(tcp_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            sockaddr_storage peer{};
+            socklen_t peerLength = sizeof peer;
+            int fd = ::accept4(tcp_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) return;
+            if (handshakes_ >= kMaxHandshakes) MakeHandshakeRoom();
             if (handshakes_ >= kMaxHandshakes || connections_.size() >= kMaxConnections) {
                 ::close(fd);
                 continue;
@@ -238,6 +260,7 @@ private:
             c->remote = std::make_unique<Remote>();
             c->remote->raw.resize(seal::kAnswerBytes);
             c->remote->deadline = NowNs() + kHandshakeNs;
+            c->remote->from = PeerPlace(peer);
             uint8_t challenge[seal::kChallengeBytes];
             seal::Challenge(c->remote->nonce, challenge);
             c->out.assign(challenge, challenge + sizeof challenge);
@@ -246,11 +269,36 @@ private:
             c->events = EPOLLIN | EPOLLRDHUP;
             Watch(fd, c->events, tag);
             ++handshakes_;
+            if (handshaking_.size() >= 2 * kMaxHandshakes) PruneHandshaking();
+            handshaking_.push_back(tag);
             Connection& ref = *c;
             connections_[tag] = std::move(c);
             Flush(ref);
             Interest(ref);
         }
+    }
+
+    // The oldest handshake of the address that holds the most goes (the oldest such
+    // address's, between equals).
+    void MakeHandshakeRoom() {
+        PruneHandshaking();
+        std::unordered_map<std::string, size_t> held;
+        size_t most = 0;
+        for (uint64_t tag : handshaking_) most = std::max(most, ++held[connections_.at(tag)->remote->from]);
+        for (uint64_t tag : handshaking_) {
+            Connection& c = *connections_.at(tag);
+            if (held[c.remote->from] == most) {
+                Drop(c);
+                return;
+            }
+        }
+    }
+
+    void PruneHandshaking() {
+        std::erase_if(handshaking_, [&](uint64_t tag) {
+            auto it = connections_.find(tag);
+            return it == connections_.end() || it->second->fd < 0 || it->second->link != Link::kHandshake;
+        });
     }
 
     // Requesters that have not authenticated in time go (all of them once the server ends).
@@ -329,7 +377,7 @@ private:
         }
         Consume(r, size_t(took));
         c.inLength = length;
-        if (FrameLength(c) != long(length)) Drop(c);
+        if (length == 0 || FrameLength(c) != long(length)) Drop(c);
     }
     // Reads the last connection served, when it takes input; true when it gave
     // something (a request, or its end).
@@ -450,6 +498,7 @@ private:
         Outcome outcome = Outcome::kDone;
         if (c.link == Link::kSealed && !NetworkPath(rq)) rp.status = kInvalidFileName;
         else outcome = engine_->Execute(c.session, rq, rp);
+        if (rq.root >= 0) ::close(rq.root);
         if (outcome == Outcome::kWait) {
             if (!c.parked) {
                 c.parked = true;
@@ -493,13 +542,19 @@ private:
     }
 
     // A requester names the file of an open or create in network form: it becomes the
-    // host path of what is served, kept in hostPath_ for the request. false when it names
-    // nothing that is served.
+    // path below the served directory that holds it, kept in hostPath_ for the request,
+    // and the engine looks it up from that directory (Request::root). false when it
+    // names nothing that is served.
     bool NetworkPath(Request& rq) {
         DecodedOp op = DecodeOp(rq.operation);
         if (!op.valid || (op.base != kOpOpen && op.base != kOpCreate)) return true;
-        hostPath_ = netpath::Resolve(service_->served, std::string(reinterpret_cast<const char*>(rq.key), rq.keyBytes));
-        if (hostPath_.empty() || hostPath_.size() >= kMaxPath) return false;
+        std::string root;
+        if (!netpath::ResolveBelow(service_->served, std::string(reinterpret_cast<const char*>(rq.key), rq.keyBytes),
+                                   root, hostPath_) ||
+            hostPath_.size() >= kMaxPath)
+            return false;
+        rq.root = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (rq.root < 0) return false;
         rq.key = reinterpret_cast<const uint8_t*>(hostPath_.data());
         rq.keyBytes = uint16_t(hostPath_.size());
         return true;
@@ -593,6 +648,7 @@ private:
     const RemoteService* service_ = nullptr;
     int tcp_ = -1;
     size_t handshakes_ = 0;
+    std::deque<uint64_t> handshaking_;  // their connections, oldest first (and some since gone)
     int64_t expireAt_ = 0;  // when the busy loop looks at the handshakes' deadlines next
     std::vector<uint8_t> plain_;  // a reply to a requester before it is sealed
     std::string hostPath_;

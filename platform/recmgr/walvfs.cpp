@@ -1,4 +1,5 @@
-// The log-gathering VFS. Every method but the writes goes to the default VFS;
+// The log-gathering VFS. Every method but the writes (and the full name of a file
+// named through a held directory) goes to the default VFS;
 // a log file's writes that follow one another are kept in a buffer until a
 // write elsewhere, a read, a size query, a truncate, a sync, a close, or
 // FlushLog.
@@ -128,8 +129,15 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 
 int Delete(sqlite3_vfs*, const char* name, int syncDir) { return g_base->xDelete(g_base, name, syncDir); }
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_base->xAccess(g_base, name, flags, out); }
+// A name through a held directory (/proc/self/fd/N/FILE) stays as it is: resolving
+// it would look the directory up by its name again.
 int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
-    return g_base->xFullPathname(g_base, name, n, out);
+    static constexpr char kHeld[] = "/proc/self/fd/";
+    if (std::strncmp(name, kHeld, sizeof kHeld - 1) != 0) return g_base->xFullPathname(g_base, name, n, out);
+    const size_t length = std::strlen(name);
+    if (length >= size_t(n)) return SQLITE_CANTOPEN;
+    std::memcpy(out, name, length + 1);
+    return SQLITE_OK;
 }
 void* DlOpen(sqlite3_vfs*, const char* name) { return g_base->xDlOpen(g_base, name); }
 void DlError(sqlite3_vfs*, int n, char* out) { g_base->xDlError(g_base, n, out); }

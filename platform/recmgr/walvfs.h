@@ -2,6 +2,8 @@
 // An SQLite VFS over the default one that gathers the contiguous writes to a
 // write-ahead log into one write. The engine flushes the gathered bytes before a
 // reply leaves, so an acknowledged write is in the log as it would be without it.
+// A file named through a held directory ("/proc/self/fd/N/FILE") keeps that name,
+// and so do its log and its other files: none is looked up by its directory's name.
 #include <sqlite3.h>
 
 namespace recmgr {

@@ -1,5 +1,6 @@
 // The engine in this process: key order, positioning, writes, locks, open modes,
 // create specifications and files that are not what they should be.
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sqlite3.h>
@@ -682,6 +683,71 @@ TEST_F(EngineTest, BadPositionBlocksAndOperations) {
     Engine other;
     Caller o(other);
     EXPECT_EQ(o.Raw(kOpGetFirst, c.pos, buf, &len, a.key, 0), kFileNotOpen);
+}
+
+// ---- Files below a root ---------------------------------------------------------------------
+
+// Open and create of a path below a directory descriptor: neither a link nor a way
+// up leads anywhere, and nothing is looked up by the directory's name again.
+TEST_F(EngineTest, BelowARootNoLinkIsFollowedAndNothingOutsideIsReached) {
+    const std::string vol = Path("vol"), out = Path("out");
+    for (const std::string& d : {vol, vol + "/DATA", out}) ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
+    Caller a(engine);
+    const std::vector<uint8_t> spec = Spec(8, {{{1, 4, X, kTypeUnsigned}}});
+    ASSERT_EQ(a.Create(vol + "/DATA/X.B", spec), kOk);
+    ASSERT_EQ(a.Create(out + "/X.B", spec), kOk);
+    ASSERT_EQ(::symlink(out.c_str(), (vol + "/LINK").c_str()), 0);
+    ASSERT_EQ(::symlink((out + "/X.B").c_str(), (vol + "/DATA/LEAF.B").c_str()), 0);
+    const int root = ::open(vol.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    const SessionId session = engine.OpenSession();
+    std::vector<uint8_t> buffer(65535);
+    auto call = [&](int16_t op, const std::string& below) {
+        Request rq;
+        rq.operation = op;
+        rq.key = reinterpret_cast<const uint8_t*>(below.data());
+        rq.keyBytes = uint16_t(below.size());
+        rq.root = root;
+        rq.hasPosition = true;
+        if (op == kOpCreate) rq.data = spec.data(), rq.dataBytes = rq.dataLength = uint16_t(spec.size());
+        Reply rp;
+        rp.data = buffer.data();
+        engine.Execute(session, rq, rp);
+        return rp.status;
+    };
+    struct Case {
+        int16_t op;
+        const char* below;
+        int16_t status;
+    } cases[] = {
+        {kOpOpen, "DATA/X.B", kOk},
+        {kOpOpen, "DATA/../DATA/X.B", kOk},
+        {kOpOpen, "LINK/X.B", kInvalidFileName},
+        {kOpOpen, "../out/X.B", kInvalidFileName},
+        {kOpOpen, "DATA/LEAF.B", kFileNotFound},
+        {kOpOpen, "DATA/NONE.B", kFileNotFound},
+        {kOpOpen, "NONE/X.B", kFileNotFound},
+        {kOpOpen, "/DATA/X.B", kInvalidFileName},
+        {kOpCreate, "LINK/NEW.B", kInvalidFileName},
+        {kOpCreate, "../out/NEW.B", kInvalidFileName},
+        {kOpCreate, "NONE/NEW.B", kCreateIoError},
+        {kOpCreate, "DATA/NEW.B", kOk},
+    };
+    for (const Case& c : cases) EXPECT_EQ(call(c.op, c.below), c.status) << c.below;
+    struct stat st;
+    EXPECT_EQ(::stat((vol + "/DATA/NEW.B").c_str(), &st), 0);
+    EXPECT_NE(::stat((out + "/NEW.B").c_str(), &st), 0);
+
+    // The directory renamed and replaced by a link: the name leads nowhere now.
+    ASSERT_EQ(::rename((vol + "/DATA").c_str(), (vol + "/MOVED").c_str()), 0);
+    ASSERT_EQ(::symlink(out.c_str(), (vol + "/DATA").c_str()), 0);
+    EXPECT_EQ(call(kOpOpen, "DATA/X.B"), kInvalidFileName);
+    EXPECT_EQ(call(kOpCreate, "DATA/X.B"), kInvalidFileName);
+    EXPECT_EQ(call(kOpOpen, "MOVED/X.B"), kOk) << "the file loaded under its old name";
+    EXPECT_EQ(call(kOpCreate, "MOVED/NEW2.B"), kOk);
+    EXPECT_EQ(::stat((vol + "/MOVED/NEW2.B").c_str(), &st), 0);
+    engine.CloseSession(session);
+    ::close(root);
 }
 
 }  // namespace

@@ -91,6 +91,22 @@ TEST_F(NetPath, AServerServesItsLanDescriptionAndTheVolumesItsProfileAdds) {
     EXPECT_EQ(recmgr::netpath::Resolve(served, "pc1/docs:sub\\X.B"), docs + "/SUB/X.B");
     EXPECT_EQ(recmgr::netpath::Resolve(served, "SRV1/APPS:dist/sub/Y.B"), lan.Dir() + "/lm/srv1/apps/DIST/SUB/Y.B");
     EXPECT_EQ(recmgr::netpath::Resolve(served, "PC1/DOCS:SUB\\\x01.B"), "");
+    EXPECT_EQ(recmgr::netpath::Resolve(served, "PC1/DOCS:SUB\\\x7F.B"), "");
+}
+
+// Paths as long as a request carries, of components that do not exist: resolved
+// without a step per component on the stack.
+TEST_F(NetPath, PathsOfTwoThousandMissingComponentsResolve) {
+    std::string dos, host = lan.Volume("fs1/sys") + "/DATA";
+    for (int i = 0; i < 2040; ++i) {
+        dos += "D\\";
+        host += "/D";
+    }
+    EXPECT_EQ(NetworkForm(host + "/X.B"), "FS1/SYS:DATA\\" + dos + "X.B");
+    EXPECT_EQ(NetworkForm(host + "/../X.B"), "") << "a dot among the missing components";
+    std::vector<std::string> problems;
+    const auto served = recmgr::netpath::ServedVolumes(problems);
+    EXPECT_EQ(recmgr::netpath::Resolve(served, "FS1/SYS:DATA\\" + dos + "X.B"), host + "/X.B");
 }
 
 }  // namespace

@@ -4,9 +4,15 @@
 
 #include <array>
 #include <chrono>
+#include <atomic>
+#include <cstdio>
 #include <fcntl.h>
+#include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sstream>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/recmgr/tests/engine_util.h"
@@ -50,6 +56,55 @@ int16_t Get(Session& s, uint8_t* pos, uint32_t k, Counter& out, int16_t bias = 0
     std::memcpy(key, &k, 4);
     return s.Call(int16_t(kOpGetEqual + bias), pos, &out, &len, key, 0);
 }
+
+// Connections from a loopback address that take the challenge and never answer it,
+// each opened again as soon as the server drops it.
+class Flood {
+public:
+    Flood(int port, const char* from, size_t count) { thread_ = std::thread([=, this] { Run(port, from, count); }); }
+    ~Flood() {
+        stop_ = true;
+        thread_.join();
+    }
+    long Connects() const { return connects_; }
+
+private:
+    void Run(int port, const char* from, size_t count) {
+        std::vector<pollfd> fds(count, pollfd{-1, POLLIN, 0});
+        while (!stop_) {
+            for (pollfd& p : fds)
+                if (p.fd < 0 && (p.fd = Open(port, from)) >= 0) ++connects_;
+            if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+            for (pollfd& p : fds) {
+                if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                char buf[64];
+                if (::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT) <= 0 && errno != EAGAIN) {
+                    ::close(p.fd);
+                    p.fd = -1;
+                }
+            }
+        }
+        for (pollfd& p : fds)
+            if (p.fd >= 0) ::close(p.fd);
+    }
+    static int Open(int port, const char* from) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{}, to{};
+        a.sin_family = to.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &a.sin_addr);
+        to.sin_port = htons(uint16_t(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<long> connects_{0};
+    std::thread thread_;
+};
 
 class ServerMode : public ::testing::Test {
 protected:
@@ -253,6 +308,102 @@ TEST_F(ServerMode, TheServerOpensOnlyWhatItServes) {
     EXPECT_TRUE(s.Up());
 }
 
+// A directory of the volume swapped for a link out of it, again and again, while a
+// requester opens a file in it: no open reaches the file outside.
+TEST_F(ServerMode, ADirectorySwappedForALinkOutOfTheVolumeIsNeverFollowed) {
+    ASSERT_EQ(w.StartServer(), 0);
+    const std::string outside = w.box.Dir() + "/outside", race = w.Volume("RACE"), link = w.Volume("LINK");
+    for (const std::string& d : {outside, race}) ASSERT_EQ(::mkdir(d.c_str(), 0755), 0);
+    {
+        Session local(w.server.Socket());
+        for (const auto& [dir, key] : {std::pair{race, 1u}, std::pair{outside, 2u}}) {
+            uint8_t pos[128] = {};
+            ASSERT_EQ(Create(local, dir + "/X.B"), kOk);
+            ASSERT_EQ(Open(local, pos, dir + "/X.B"), kOk);
+            ASSERT_EQ(Insert(local, pos, {key, 0}), kOk);
+            uint16_t len = 0;
+            ASSERT_EQ(local.Call(kOpClose, pos, nullptr, &len, nullptr, 0), kOk);
+        }
+    }
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    });
+    SealedSession s(w.port, w.Key());
+    ASSERT_TRUE(s.Up());
+    std::map<int16_t, long> statuses;  // of the opens
+    long inside = 0, reachedOutside = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        uint8_t pos[128] = {};
+        const int16_t status = s.OpenNetwork(pos, "FS1/SYS:RACE\\X.B");
+        ++statuses[status];
+        if (status == kNotLoaded) break;
+        if (status != kOk) continue;
+        Counter c{};
+        uint16_t len = sizeof c;
+        uint8_t key[256] = {};
+        ASSERT_EQ(s.Call(kOpGetFirst, pos, &c, &len, key, 0), kOk);
+        ++(c.key == 2 ? reachedOutside : inside);
+        len = 0;
+        ASSERT_EQ(s.Call(kOpClose, pos, nullptr, &len, nullptr, 0), kOk);
+    }
+    stop = true;
+    swapper.join();
+    std::ostringstream seen;
+    for (const auto& [status, n] : statuses) seen << " " << n << " x " << status;
+    std::cout << "opens:" << seen.str() << "; inside " << inside << ", outside " << reachedOutside << "\n";
+    EXPECT_EQ(reachedOutside, 0) << seen.str();
+    EXPECT_GT(inside, 0) << seen.str();
+    EXPECT_EQ(statuses.count(kNotLoaded), 0u);
+}
+
+// Connections that never authenticate, more than the server lets wait and opened again
+// as soon as they are dropped: requesters from elsewhere still get in.
+TEST_F(ServerMode, AFloodOfConnectionsThatNeverAuthenticateLeavesRoomForRequesters) {
+    ASSERT_EQ(w.StartServer(), 0);
+    int failed = 0;
+    {
+        Flood flood(w.port, "127.0.0.2", 128);
+        for (int i = 0; i < 2000 && flood.Connects() < 256; ++i) nettest::Sandbox::Sleep(5);
+        ASSERT_GE(flood.Connects(), 256);
+        for (int i = 0; i < 16; ++i) {
+            SealedSession s(w.port, w.Key());
+            failed += !s.Up();
+        }
+        std::cout << "honest connects failed: " << failed << " of 16, flood connects " << flood.Connects() << "\n";
+    }
+    EXPECT_EQ(failed, 0);
+    SealedSession after(w.port, w.Key());
+    EXPECT_TRUE(after.Up());
+}
+
+// Paths of about two thousand components that do not exist, as long as a request
+// carries: the server answers one from a requester, the workstation's requester one
+// from a caller, and both go on.
+TEST_F(ServerMode, APathOfTwoThousandMissingComponentsGetsAStatus) {
+    ASSERT_EQ(w.StartAll(), 0);
+    std::string network = "FS1/SYS:", host = w.Volume("DATA");
+    for (int i = 0; i < 2000; ++i) network += "D\\";
+    while (host.size() + 6 < kMaxPath) host += "/D";
+    network += "X.B";
+    host += "/X.B";
+    const std::vector<uint8_t> spec = CounterSpec();
+    uint8_t pos[128] = {};
+    Session local(w.station[0].Socket());
+    EXPECT_EQ(local.CallPath(kOpCreate, nullptr, host, spec), kCreateIoError);
+    EXPECT_EQ(local.CallPath(kOpOpen, pos, host), kFileNotFound);
+    EXPECT_NE(World::PidOf(w.station[0]), 0) << "the requester is still there";
+    SealedSession s(w.port, w.Key());
+    ASSERT_TRUE(s.Up());
+    EXPECT_EQ(s.CallPath(kOpCreate, nullptr, network, spec), kCreateIoError);
+    EXPECT_EQ(s.OpenNetwork(pos, network), kFileNotFound);
+    EXPECT_EQ(s.CallPath(kOpCreate, nullptr, "FS1/SYS:DATA\\COUNT.B", spec), kOk);
+    EXPECT_EQ(Open(local, pos, file), kOk);
+    EXPECT_NE(World::PidOf(w.server), 0) << "the server is still there";
+}
+
 TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
     ASSERT_EQ(w.StartAll(), 0);
     Session one(w.station[0].Socket());
@@ -293,8 +444,9 @@ TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
     EXPECT_TRUE(stillServed());
 
     // Authenticated, then frames that fail their check: a changed byte, a replayed
-    // frame, an oversized length. Each ends its own connection only.
-    for (int kind = 0; kind < 3; ++kind) {
+    // frame, an oversized length, a frame without a request (a request behind it).
+    // Each ends its own connection only.
+    for (int kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(kind);
         SealedSession s(w.port, w.Key());
         ASSERT_TRUE(s.Up());
@@ -308,6 +460,7 @@ TEST_F(ServerMode, WrongKeysGarbageAndStallsAreDroppedWhileOtherSessionsGoOn) {
         std::memcpy(frame.data(), &h, sizeof h);
         std::memcpy(frame.data() + sizeof h, pos, 128);
         std::vector<uint8_t> sealed;
+        if (kind == 3) seal::Seal(s.Channel(), frame.data(), 0, sealed);
         seal::Seal(s.Channel(), frame.data(), frame.size(), sealed);
         if (kind == 0) sealed[10] ^= 1;
         if (kind == 1) {

@@ -93,6 +93,25 @@ public:
         return Unpack(pos, data, length, const_cast<void*>(key));
     }
 
+    // An open or create of path as it stands (a network form, or a host path longer
+    // than a caller's key buffer holds), with a position block when pos is given.
+    int16_t CallPath(int16_t op, uint8_t* pos, const std::string& path, const std::vector<uint8_t>& data = {},
+                     int8_t keyNumber = 0) {
+        recmgr::RequestHeader h{};
+        h.magic = recmgr::kRequestMagic;
+        h.operation = op;
+        h.keyNumber = keyNumber;
+        h.flags = pos ? recmgr::kFramePosition : 0;
+        h.keyBytes = uint16_t(path.size());
+        h.dataLength = h.dataBytes = uint16_t(data.size());
+        std::vector<uint8_t> frame(reinterpret_cast<uint8_t*>(&h), reinterpret_cast<uint8_t*>(&h) + sizeof h);
+        if (pos) frame.insert(frame.end(), pos, pos + recmgr::kPositionBlockSize);
+        frame.insert(frame.end(), path.begin(), path.end());
+        frame.insert(frame.end(), data.begin(), data.end());
+        if (!Transact(frame)) return recmgr::kNotLoaded;
+        return Unpack(pos, nullptr, nullptr, nullptr);
+    }
+
 protected:
     Session() = default;
     virtual bool Transact(const std::vector<uint8_t>& frame) {
@@ -154,17 +173,7 @@ public:
 
     // Opens or creates a file named in network form.
     int16_t OpenNetwork(uint8_t* pos, const std::string& network, int8_t mode = 0) {
-        recmgr::RequestHeader h{};
-        h.magic = recmgr::kRequestMagic;
-        h.operation = recmgr::kOpOpen;
-        h.keyNumber = mode;
-        h.flags = recmgr::kFramePosition;
-        h.keyBytes = uint16_t(network.size());
-        std::vector<uint8_t> frame(reinterpret_cast<uint8_t*>(&h), reinterpret_cast<uint8_t*>(&h) + sizeof h);
-        frame.insert(frame.end(), pos, pos + recmgr::kPositionBlockSize);
-        frame.insert(frame.end(), network.begin(), network.end());
-        if (!Transact(frame)) return recmgr::kNotLoaded;
-        return Unpack(pos, nullptr, nullptr, nullptr);
+        return CallPath(recmgr::kOpOpen, pos, network, {}, mode);
     }
 
 protected:

@@ -558,6 +558,8 @@ TEST(Server, KillDuringInsertsLosesNoAcknowledgedInsert) {
         if (Call(kOpGetEqual, pos[a % paths.size()].data(), rec, &len, key, 0) != kOk) ++missing;
     }
     EXPECT_EQ(missing, 0u);
+    RecordProperty("acknowledged", int(acked.size()));
+    RecordProperty("lost", int(missing));
     // The files take writes again.
     uint8_t rec[64] = {};
     uint32_t next = 2000000;
