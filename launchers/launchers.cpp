@@ -92,5 +92,7 @@ int IpxAnswers() {
 
 int RunAgent(const char* agentPath, int count, char** args) {
     if (!agentPath || !*agentPath) return -1;
+    // A name that leads back to the launcher would start it again and again.
+    if (dos::IsOwnProgram(agentPath)) return -1;
     return dos::SpawnV(agentPath, count, args);
 }

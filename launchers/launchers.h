@@ -49,7 +49,8 @@ int IpxAnswers();
 
 // Runs the agent at agentPath exactly (no PATH search) with args[1..count-1]
 // as its command tail and the launcher's environment, and waits for it.
-// Returns the low 8 bits of its exit code, or -1 when it could not be started.
+// Returns the low 8 bits of its exit code, or -1 when it could not be started;
+// a path that leads to the launcher's own file is not started.
 int RunAgent(const char* agentPath, int count, char** args);
 // The launcher's exit code for a RunAgent result: the agent's code, 255 when it
 // could not be started.

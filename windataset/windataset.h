@@ -33,7 +33,10 @@ int16_t StopBtrieveEngine();
 // (the library reads WIN.INI itself). The program path is not used. 1 when the
 // record manager runs, else 0.
 int16_t StartRecordManager(const char* options, const char* programPath);
-// 1 when the library reports the record manager stopped, else 0.
+// 1 when the library reports the record manager stopped, else 0. As the DOS
+// loader's stop, the library's ends the program's use of it and stops only a
+// server or requester that the program's start started, once no other program
+// uses it; one that answered already keeps running.
 int16_t StopRecordManager();
 int16_t StartRecordManagerAlias(const char* options, const char* programPath);
 int16_t StopRecordManagerAlias();

@@ -76,7 +76,11 @@ struct DosAgentShell {
     bool netEndAfterRecordManagerFailure = false;  // NetEnd before the exit of a failed start or check
     // The agent's work, given the arguments and the program's own path; returns the exit code.
     int (*body)(int argc, char** argv, const char* programPath) = nullptr;
+    // The box that ShowAgentUsage shows while the body runs.
+    const UsageBox* usage = nullptr;
 };
 
 // Runs an agent as its shell says; returns the exit code.
 int RunDosAgent(const DosAgentShell& shell, int argc, char** argv);
+// Shows the usage box of the agent that RunDosAgent runs (nothing outside it).
+void ShowAgentUsage();

@@ -36,7 +36,14 @@ int Fail(const char* line) {
     return 1;
 }
 
+const UsageBox* g_usage = nullptr;
+std::string g_programPath;  // the program file, for the usage box's date and time
+
 }  // namespace
+
+void ShowAgentUsage() {
+    if (g_usage) ShowUsageBox(*g_usage, g_programPath.c_str());
+}
 
 int RunDosAgent(const DosAgentShell& shell, int argc, char** argv) {
     const std::string programPath = dos::OwnProgramPath(argc > 0 ? argv[0] : nullptr);
@@ -55,7 +62,10 @@ int RunDosAgent(const DosAgentShell& shell, int argc, char** argv) {
         if (shell.netEndAfterRecordManagerFailure) NetEnd();
         return 1;
     }
+    g_usage = shell.usage;
+    g_programPath = programPath;
     const int exitCode = shell.body ? shell.body(argc, argv, programPath.c_str()) : 0;
+    g_usage = nullptr;
     if (shell.stopRecordManager) shell.stopRecordManager();
     NetEnd();
     return exitCode;

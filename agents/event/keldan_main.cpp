@@ -1,13 +1,10 @@
 // keldan: posts one event into a dataset from a batch file.
 #include <cstdio>
-#include <string>
 
 #include "agents/dosui/dosui.h"
 #include "agents/event/eventagent.h"
 
 namespace {
-
-std::string g_programPath;  // the program file, for the usage box's date and time
 
 const UsageBox& KeldanUsageBox() {
     static const char* const lines[] = {
@@ -36,12 +33,9 @@ const UsageBox& KeldanUsageBox() {
     return box;
 }
 
-void ShowEventUsage() { ShowUsageBox(KeldanUsageBox(), g_programPath.c_str()); }
-
 // Exit code 0 whatever the run did.
-int PostEvent(int argc, char** argv, const char* programPath) {
-    g_programPath = programPath;
-    if (!RunEventAgent(argv + 1, argc - 1, ReportOptionError, ShowEventUsage))
+int PostEvent(int argc, char** argv, const char*) {
+    if (!RunEventAgent(argv + 1, argc - 1, ReportOptionError, ShowAgentUsage))
         std::fputs("Error Occurred Writing Event\n", stderr);
     return 0;
 }
@@ -53,6 +47,7 @@ int main(int argc, char** argv) {
                                  .flushBanner = true,
                                  .networkError = "Network Initialization Error!\n",
                                  .recordManagerError = "Btrieve Initialization Error!\n",
-                                 .body = PostEvent};
+                                 .body = PostEvent,
+                                 .usage = &KeldanUsageBox()};
     return RunDosAgent(shell, argc, argv);
 }

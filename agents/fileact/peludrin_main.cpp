@@ -1,12 +1,9 @@
 // peludrin: copies a capture file's records into file 30 of a dataset.
-#include <string>
 
 #include "agents/dosui/dosui.h"
 #include "agents/fileact/transfer.h"
 
 namespace {
-
-std::string g_programPath;  // the program file, for the usage box's date and time
 
 const UsageBox& PeludrinUsageBox() {
     static const char* const lines[] = {
@@ -35,12 +32,9 @@ const UsageBox& PeludrinUsageBox() {
     return box;
 }
 
-void ShowTransferUsage() { ShowUsageBox(PeludrinUsageBox(), g_programPath.c_str()); }
-
 // Exit code 0 whatever the run did.
-int Transfer(int argc, char** argv, const char* programPath) {
-    g_programPath = programPath;
-    RunFileAgent(argv + 1, argc - 1, ReportOptionError, ShowTransferUsage);
+int Transfer(int argc, char** argv, const char*) {
+    RunFileAgent(argv + 1, argc - 1, ReportOptionError, ShowAgentUsage);
     return 0;
 }
 
@@ -51,6 +45,7 @@ int main(int argc, char** argv) {
                                  .flushBanner = true,
                                  .networkError = "Network Initialization Error!\n",
                                  .recordManagerError = "Btrieve Initialization Error!\n",
-                                 .body = Transfer};
+                                 .body = Transfer,
+                                 .usage = &PeludrinUsageBox()};
     return RunDosAgent(shell, argc, argv);
 }

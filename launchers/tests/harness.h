@@ -2,6 +2,8 @@
 // A private directory in which launchers and stand-in agents are installed and
 // run as separate processes with an environment of their own.
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -95,6 +97,11 @@ public:
               const std::vector<std::string>& extraEnv = {}) {
         return Exec(program, program, "/usr/bin:/bin", args, out, extraEnv);
     }
+    // As Start, but a program that has not ended after seconds is killed with
+    // every process it started (they share its process group); -2 then.
+    int StartWithin(int seconds, const std::string& program, const std::vector<std::string>& args) {
+        return Exec(program, program, "/usr/bin:/bin", args, nullptr, {}, seconds);
+    }
     // As Start, with a bare argument 0 that the program is found by along pathDir.
     int StartBare(const std::string& name, const std::string& pathDir, const std::vector<std::string>& args) {
         return Exec(pathDir + "/" + name, name, pathDir + ":/usr/bin:/bin", args, nullptr, {});
@@ -150,7 +157,8 @@ private:
     }
 
     int Exec(const std::string& file, const std::string& argv0, const std::string& path,
-             const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& extraEnv) {
+             const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& extraEnv,
+             int seconds = 0) {
         std::vector<std::string> env = Environment(path);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> argv, envp;
@@ -165,6 +173,7 @@ private:
         std::fflush(nullptr);
         pid_t pid = ::fork();
         if (pid == 0) {
+            if (seconds > 0) ::setpgid(0, 0);
             if (::chdir(dir_.c_str()) != 0) ::_exit(126);
             int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
@@ -175,9 +184,21 @@ private:
             ::_exit(127);
         }
         if (pid < 0) return -1;
+        if (seconds > 0) ::setpgid(pid, pid);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0)
-            if (errno != EINTR) return -1;
+        const time_t deadline = ::time(nullptr) + seconds;
+        for (;;) {
+            const pid_t got = ::waitpid(pid, &status, seconds > 0 ? WNOHANG : 0);
+            if (got == pid) break;
+            if (got < 0 && errno != EINTR) return -1;
+            if (got == 0 && ::time(nullptr) >= deadline) {
+                ::kill(-pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                return -2;
+            }
+            if (got == 0) ::usleep(20000);
+        }
         if (out) {
             std::ifstream in(outFile);
             std::stringstream ss;

@@ -94,6 +94,29 @@ TEST(Launchers, NameTable) {
     }
 }
 
+TEST(Launchers, ALauncherNeverRunsItself) {
+    struct Case {
+        const char* launcher;
+        const char* installedAs;
+        const char* link;  // a further name that leads to the launcher, or none
+    } cases[] = {
+        {"kipstarx", "kipstarx", nullptr},      // kipstarx.exe: the bare name is its own
+        {"kipstarx", "KIPSTARX", nullptr},      // KIPSTARx.exe matches without regard to case
+        {"kipstarx", "ABCDEFGX.EXE", nullptr},  // ABCDEFGx.exe
+        {"kipstarx", "NAME", "NAMEx"},
+        {"kipstard", "TALVOR", "TALVORd"},
+        {"kipstarn", "DRAV", "DRAVo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.launcher) + " as " + c.installedAs);
+        Sandbox box;
+        const std::string launcher = box.InstallLauncher(c.launcher, c.installedAs);
+        if (c.link) box.Link(launcher, c.link);
+        EXPECT_EQ(box.StartWithin(60, launcher, {"x"}), 255) << "not started again";
+        EXPECT_TRUE(box.Runs().empty());
+    }
+}
+
 TEST(Launchers, MissingAgentGives255) {
     for (const char* launcher : {"kipstard", "kipstarx", "kipstarn"}) {
         SCOPED_TRACE(launcher);

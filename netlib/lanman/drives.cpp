@@ -5,18 +5,14 @@
 
 #include "netlib/lanman/internal.h"
 #include "netlib/lanman/lanman.h"
+#include "netlib/redirector/redirector.h"
 #include "platform/dos/dos.h"
 
 namespace lanman {
 namespace {
 
-constexpr uint16_t kNoMoreEntries = 18;
 constexpr size_t kPathMax = 128;
 constexpr size_t kDeviceMax = 8;  // the use record's device field, with its NUL after it
-
-bool IsPrinter(const char* device) {
-    return UpperAscii(device[0]) == 'L' && UpperAscii(device[1]) == 'P' && UpperAscii(device[2]) == 'T';
-}
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -47,28 +43,9 @@ int16_t GetVolumeInfo(const char* path, VolumeInfo* out) {
     return 1;
 }
 
+// The network name as DOS lists it.
 int16_t GetDriveMapping(const char* device, char* out, int16_t size) {
-    char dev[17];
-    CopyText(dev, sizeof dev, device);
-    for (uint16_t index = 0;; ++index) {
-        char local[16] = {};
-        char network[128] = {};
-        dos::Regs r;
-        r.ax = 0x5F02;
-        r.bx = index;
-        r.ptr = local;
-        r.ptr2 = network;
-        dos::Int86(0x21, r);
-        if (r.carry) {
-            if (r.ax == kNoMoreEntries && out && size > 0) out[0] = '\0';
-            return 0;
-        }
-        local[sizeof local - 1] = '\0';
-        network[sizeof network - 1] = '\0';
-        if (!EqualNoCase(local, dev)) continue;
-        if (out && size > 0) CopyText(out, size_t(size < 128 ? size : 128), network);
-        return 1;
-    }
+    return redirector::GetListedMapping(device, out, size);
 }
 
 int16_t MapDrive(const char* device, const char* networkPath, const char* options) {
@@ -94,22 +71,10 @@ int16_t MapDrive(const char* device, const char* networkPath, const char* option
     CopyText(use.local, sizeof use.local, device);
     use.remote = share;
     use.password = nullptr;
-    use.assignmentType = IsPrinter(device) ? kLanManUsePrinter : kLanManUseDisk;
+    use.assignmentType = redirector::IsPrinter(device) ? kLanManUsePrinter : kLanManUseDisk;
     if (LanManAddUse(nullptr, 1, &use, sizeof use) != 0) return 0;
 
-    if (*subdir) {
-        char path[kDeviceMax + kPathMax + 1];
-        std::snprintf(path, sizeof path, "%s%s", device, subdir);
-        dos::Regs cd;
-        cd.ax = 0x3B00;
-        cd.ptr = path;
-        dos::Int86(0x21, cd);
-        if (cd.carry) {
-            NetUnmapDrive(device);  // no drive is left redirected by a mapping that failed
-            return 0;
-        }
-    }
-    return 1;
+    return *subdir ? redirector::EnterDirectory(device, subdir, NetUnmapDrive) : 1;
 }
 
 }  // namespace lanman

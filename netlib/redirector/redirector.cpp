@@ -7,25 +7,19 @@
 #include "netlib/redirector/redirector.h"
 #include "platform/dos/dos.h"
 
-namespace {
-
-constexpr uint16_t kNoMoreEntries = 18;
-
-bool IsPrinter(const char* device) {
-    return (device[0] == 'L' || device[0] == 'l') && (device[1] == 'P' || device[1] == 'p') &&
-           (device[2] == 'T' || device[2] == 't');
-}
-
-}  // namespace
-
 namespace redirector {
 
-int16_t GetDriveMapping(const char* device, char* out, int16_t size) {
+bool IsPrinter(const char* device) {
+    return UpperAscii(device[0]) == 'L' && UpperAscii(device[1]) == 'P' && UpperAscii(device[2]) == 'T';
+}
+
+int FindRedirection(const char* device, char (&network)[128]) {
+    constexpr uint16_t kNoMoreEntries = 18;
     char dev[17];
     CopyText(dev, sizeof dev, device);
     for (uint16_t index = 0;; ++index) {
         char local[16] = {};
-        char network[128] = {};
+        network[0] = '\0';
         dos::Regs r;
         r.ax = 0x5F02;
         r.bx = index;
@@ -33,21 +27,60 @@ int16_t GetDriveMapping(const char* device, char* out, int16_t size) {
         r.ptr2 = network;
         dos::Int86(0x21, r);
         if (r.carry) {
-            if (r.ax == kNoMoreEntries && out && size > 0) out[0] = '\0';
-            return 0;
+            network[0] = '\0';
+            return r.ax == kNoMoreEntries ? 0 : -1;
         }
         local[sizeof local - 1] = '\0';
         network[sizeof network - 1] = '\0';
-        if (!EqualNoCase(local, dev)) continue;
-        // Without its leading backslashes, trimmed, '\' turned into '/'.
-        if (network[0]) network[0] = ' ';
-        if (network[1]) network[1] = ' ';
-        Trim(network);
-        for (char* c = network; *c; ++c)
-            if (*c == '\\') *c = '/';
-        if (out && size > 0) CopyText(out, size_t(size < 128 ? size : 128), network);
-        return 1;
+        if (EqualNoCase(local, dev)) return 1;
     }
+}
+
+int16_t GetListedMapping(const char* device, char* out, int16_t size) {
+    char network[128];
+    const int found = FindRedirection(device, network);
+    if (found == 0 && out && size > 0) out[0] = '\0';
+    if (found != 1) return 0;
+    if (out && size > 0) CopyText(out, size_t(size < 128 ? size : 128), network);
+    return 1;
+}
+
+int16_t Redirect(const char* device, char* remote) {
+    dos::Regs r;
+    r.ax = 0x5F03;
+    r.setBl(IsPrinter(device) ? 3 : 4);
+    r.cx = 0;
+    r.ptr = const_cast<char*>(device);
+    r.ptr2 = remote;
+    dos::Int86(0x21, r);
+    return r.carry ? 0 : 1;
+}
+
+int16_t EnterDirectory(const char* device, const char* subdir, int16_t (*unmap)(const char*)) {
+    char path[160];
+    std::snprintf(path, sizeof path, "%s%s", device, subdir);
+    dos::Regs cd;
+    cd.ax = 0x3B00;
+    cd.ptr = path;
+    dos::Int86(0x21, cd);
+    if (!cd.carry) return 1;
+    unmap(device);  // no drive is left redirected by a mapping that failed
+    return 0;
+}
+
+int16_t GetDriveMapping(const char* device, char* out, int16_t size) {
+    char network[128];
+    const int found = FindRedirection(device, network);
+    if (found == 0 && out && size > 0) out[0] = '\0';
+    if (found != 1) return 0;
+    // Without its leading backslashes, trimmed, '\' turned into '/'.
+    if (network[0]) network[0] = ' ';
+    if (network[1]) network[1] = ' ';
+    Trim(network);
+    for (char* c = network; *c; ++c)
+        if (*c == '\\') *c = '/';
+    if (out && size > 0) CopyText(out, size_t(size < 128 ? size : 128), network);
+    return 1;
 }
 
 int16_t MapDrive(const char* device, const char* networkPath, const char* options) {
@@ -81,28 +114,8 @@ int16_t MapDrive(const char* device, const char* networkPath, const char* option
         }
     }
 
-    dos::Regs r;
-    r.ax = 0x5F03;
-    r.setBl(IsPrinter(dev) ? 3 : 4);
-    r.cx = 0;
-    r.ptr = dev;
-    r.ptr2 = remote;  // followed by its NUL and the empty password's NUL
-    dos::Int86(0x21, r);
-    if (r.carry) return 0;
-
-    if (subdir[0]) {
-        char path[160];
-        std::snprintf(path, sizeof path, "%s%s", dev, subdir);
-        dos::Regs cd;
-        cd.ax = 0x3B00;
-        cd.ptr = path;
-        dos::Int86(0x21, cd);
-        if (cd.carry) {
-            UnmapDrive(dev);  // no drive left redirected by a mapping that failed
-            return 0;
-        }
-    }
-    return 1;
+    if (!Redirect(dev, remote)) return 0;  // remote is followed by its NUL and the empty password's
+    return subdir[0] ? EnterDirectory(dev, subdir, UnmapDrive) : 1;
 }
 
 int16_t UnmapDrive(const char* device) {

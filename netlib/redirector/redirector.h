@@ -22,6 +22,23 @@ void ParseOptionList(const char* text, OptionListEntry* table);
 
 namespace redirector {
 
+// The pieces every back-end's drive mapping is made of.
+// True for a printer device ("LPTn", any case).
+bool IsPrinter(const char* device);
+// The redirection list's remote name of the device (its first 16 characters,
+// without regard to case) into network: 1 when it is redirected; 0 when the
+// list ends without it (18), -1 when the list cannot be read.
+int FindRedirection(const char* device, char (&network)[128]);
+// 1 and the remote name as the list gives it (cut to size) when the device is
+// redirected; 0 otherwise, out emptied when the list ended without it.
+int16_t GetListedMapping(const char* device, char* out, int16_t size);
+// Redirects the device (5F03h) to remote, which is followed by its NUL and the
+// stored parameter's: 1 when made.
+int16_t Redirect(const char* device, char* remote);
+// Makes device + subdir the drive's current directory (3Bh); a drive that
+// cannot get there is unmapped again through unmap, and 0 is returned.
+int16_t EnterDirectory(const char* device, const char* subdir, int16_t (*unmap)(const char*));
+
 // 1 and the remote name ("server/share/path", at most 127 characters, cut to
 // size) in out when the device is redirected; 0 otherwise (out emptied when the
 // redirection list holds no such device).

@@ -2,6 +2,7 @@
 // A private workstation for the network-layer tests: its own runtime and data
 // directories, a profile given as text, a master environment in a store file,
 // and the current directory in a temporary folder (where SYSTEM.INI is looked for).
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include "netlib/netlib.h"
 #include "platform/dos/dos.h"
+#include "platform/net/net.h"
+#include "platform/testing/lan.h"
 #include "platform/workstation/workstation.h"
 
 class NetTest : public ::testing::Test {
@@ -79,5 +82,51 @@ protected:
     void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
+    }
+};
+
+// A workstation on the test LAN: the description in dir/lan, the LAN's faults
+// and counters cleared around each test, and the drive calls the back-ends' tests share.
+class NetLanTest : public NetTest {
+protected:
+    kuvtest::Lan* lan = nullptr;
+
+    void SetUp() override {
+        NetTest::SetUp();
+        lan = new kuvtest::Lan(dir + "/lan");
+        lan::ForgetLan();
+        lan::ClearFaults();
+        lan::ResetCounters();
+    }
+    void TearDown() override {
+        lan::ClearFaults();
+        lan::ForgetLan();
+        delete lan;
+        NetTest::TearDown();
+    }
+
+    // Writes the description and becomes the workstation of these network
+    // sections, reading both as a new program would.
+    void Become(const std::string& network) {
+        lan->Write();
+        lan::ForgetLan();
+        Profile(network);
+    }
+
+    // Changes the current directory of a drive (interrupt 21h, 3Bh).
+    static bool Chdir(const std::string& path) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s", path.c_str());
+        dos::Regs r;
+        r.ax = 0x3B00;
+        r.ptr = text;
+        dos::Int86(0x21, r);
+        return !r.carry;
+    }
+
+    // The network name NetGetDriveMapping gives, "" when it answers 0.
+    static std::string Mapping(const char* device) {
+        char out[260] = "#";
+        return NetGetDriveMapping(device, out, int16_t(sizeof out)) ? out : (out[0] ? "(0, out kept)" : "");
     }
 };

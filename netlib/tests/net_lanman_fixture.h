@@ -9,33 +9,20 @@
 #include "platform/net/net.h"
 #include "platform/testing/lanman.h"
 
-class LanManTest : public NetTest {
+class LanManTest : public NetLanTest {
 protected:
-    kuvtest::Lan* lan = nullptr;
     std::string apps;  // the host directory of \\SRV1\APPS
 
     void SetUp() override {
-        NetTest::SetUp();
-        lan = new kuvtest::Lan(dir + "/lan");
+        NetLanTest::SetUp();
         kuvtest::AddLanManDomain(*lan);
         apps = kuvtest::LanManShare(*lan, "srv1/apps");
-        lan::ForgetLan();
-        lan::ClearFaults();
-        lan::ResetCounters();
-    }
-    void TearDown() override {
-        lan::ClearFaults();
-        lan::ForgetLan();
-        delete lan;
-        NetTest::TearDown();
     }
 
     // Becomes the workstation of that profile and runs NetInit there.
     int16_t Station(const std::string& computer, const std::string& user, const std::string& server = "SRV1",
                     const std::string& extra = "") {
-        lan->Write();
-        lan::ForgetLan();  // read as a new program would
-        Profile(kuvtest::LanManProfile(*lan, computer, user, server, extra));
+        Become(kuvtest::LanManProfile(*lan, computer, user, server, extra));
         return NetInit();
     }
 
@@ -48,23 +35,6 @@ protected:
                               "LanManGetUserInfo", "LanManCheckPassword", "LanManBufferAlloc"})
             n += lan::CallCount(c);
         return n;
-    }
-
-    // Changes the current directory of a drive (interrupt 21h, 3Bh).
-    static bool Chdir(const std::string& path) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s", path.c_str());
-        dos::Regs r;
-        r.ax = 0x3B00;
-        r.ptr = text;
-        dos::Int86(0x21, r);
-        return !r.carry;
-    }
-
-    // The network name NetGetDriveMapping gives, "" when it answers 0.
-    static std::string Mapping(const char* device) {
-        char out[260] = "#";
-        return NetGetDriveMapping(device, out, int16_t(sizeof out)) ? out : (out[0] ? "(0, out kept)" : "");
     }
 
     // The names of a members list.

@@ -34,9 +34,7 @@ protected:
     // Becomes the directory workstation authenticated as user and runs NetInit there.
     int16_t DirectoryStation(const std::string& node, const std::string& user, const std::string& server = "FS1",
                              const std::string& extra = "") {
-        lan->Write();
-        lan::ForgetLan();
-        Profile(kuvtest::DirectoryProfile(*lan, node, user, server, extra));
+        Become(kuvtest::DirectoryProfile(*lan, node, user, server, extra));
         return NetInit();
     }
 

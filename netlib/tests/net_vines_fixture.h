@@ -14,10 +14,9 @@
 #include "platform/net/vines.h"
 #include "platform/testing/vines.h"
 
-class VinesClientTest : public NetTest {
+class VinesClientTest : public NetLanTest {
 protected:
     using Bytes = std::vector<uint8_t>;
-    kuvtest::Lan* lan = nullptr;
     std::time_t clock = 2000000;
     std::string z;
 
@@ -28,14 +27,10 @@ protected:
                                               0x00, 0x13, 0, 0, 0, 0, 0, 0};
 
     void SetUp() override {
-        NetTest::SetUp();
-        lan = new kuvtest::Lan(dir + "/lan");
+        NetLanTest::SetUp();
         kuvtest::AddStreetTalk(*lan);
         z = dir + "/z";
         ::mkdir(z.c_str(), 0755);
-        lan::ForgetLan();
-        lan::ClearFaults();
-        lan::ResetCounters();
         lan::vines::ClearTrouble();
         VinesResetClient();
         dos::SetClock([this] { return clock++; });
@@ -44,17 +39,13 @@ protected:
         lan::vines::ClearTrouble();
         VinesResetClient();
         dos::SetClock({});
-        lan::ForgetLan();
-        delete lan;
-        NetTest::TearDown();
+        NetLanTest::TearDown();
     }
 
     // Becomes the workstation of that profile, as a new program.
     void Station(const std::string& user = "ANN@SALES@ACME", const std::string& station = "8001",
                  const std::string& extra = "") {
-        lan->Write();
-        lan::ForgetLan();
-        Profile(kuvtest::VinesProfile(*lan, user, station, "SRV1", "[drives]\nZ=" + z + "\n" + extra));
+        Become(kuvtest::VinesProfile(*lan, user, station, "SRV1", "[drives]\nZ=" + z + "\n" + extra));
         VinesResetClient();
     }
 

@@ -124,6 +124,9 @@ int SpawnV(const std::string& program, int argc, const char* const* argv, const 
 // before a quote give n backslashes (and the quote acts), 2n+1 give n and a
 // literal quote; other backslashes are literal.
 std::vector<std::string> SplitCommandTail(const std::string& tail);
+// Whether the program a DOS name stands for (as Spawn finds it) is the very
+// file this process runs, under whatever name or link.
+bool IsOwnProgram(const std::string& program);
 // Full path of the running program as it was started (argument 0 made absolute;
 // a bare name is looked for along the host PATH as the shell found it).
 std::string OwnProgramPath(const char* argv0);

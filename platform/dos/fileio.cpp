@@ -68,10 +68,11 @@ int OpenHost(const std::string& dosPath, int flags) {
 }  // namespace
 
 int OpenRead(const std::string& dosPath) {
-    int fd = OpenHost(dosPath, O_RDONLY);
+    // Without waiting: a FIFO would hold the open until a writer came.
+    int fd = OpenHost(dosPath, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         return -1;
     }
@@ -146,9 +147,11 @@ void Close(int handle) {
 namespace dos {
 namespace {
 
+// A link is the entry it is (a DOS volume has none to follow): never a
+// directory, its size the link's own.
 bool Fill(int dirFd, const char* name, const std::string& shown, DirEntry& out) {
     struct stat st;
-    if (::fstatat(dirFd, name, &st, 0) != 0) return false;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     out.name = shown;
     out.attributes = uint8_t((S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive) | ((st.st_mode & 0222) ? 0 : kAttrReadOnly));
     out.size = S_ISDIR(st.st_mode) ? 0 : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : uint32_t(st.st_size);

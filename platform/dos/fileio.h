@@ -34,7 +34,8 @@ struct FoundEntry {
 };
 std::vector<FoundEntry> FindEntries(const std::string& dosPattern, uint8_t attributes);
 
-// Opens a file for reading in binary mode; -1 when it cannot be opened.
+// Opens a regular file for reading in binary mode; -1 when it cannot be
+// opened or is anything else (a directory, a FIFO, a device), without waiting.
 int OpenRead(const std::string& dosPath);
 // Opens an existing file for reading and writing; -1 when it cannot be opened.
 // Exclusive: denied to all others, and refused (-1) while the file is open
@@ -69,7 +70,9 @@ namespace dos {
 // has neither. Normal files are always found, directories only with the
 // directory attribute asked for; read-only is a host entry without a write
 // bit (hidden and system entries do not exist on the host). Sizes above
-// 32 bits are cut to FFFFFFFFh; date and time are DOS-packed.
+// 32 bits are cut to FFFFFFFFh; date and time are DOS-packed. A symbolic
+// link is not followed: it is found as a normal file of its own (its size the
+// length of the name it holds), whatever it points to.
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrHidden = 0x02;
 constexpr uint8_t kAttrSystem = 0x04;

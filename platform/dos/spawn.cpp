@@ -143,6 +143,13 @@ int SpawnV(const std::string& program, int argc, const char* const* argv, const 
     return Spawn(program, tail, opts);
 }
 
+bool IsOwnProgram(const std::string& program) {
+    const std::string host = ResolveProgram(program);
+    struct stat file, own;
+    return !host.empty() && ::stat(host.c_str(), &file) == 0 && ::stat("/proc/self/exe", &own) == 0 &&
+           file.st_dev == own.st_dev && file.st_ino == own.st_ino;
+}
+
 std::string OwnProgramPath(const char* argv0) {
     std::string p = argv0 ? argv0 : "";
     if (p.find('/') == std::string::npos) {

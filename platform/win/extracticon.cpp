@@ -1,5 +1,5 @@
-// ExtractIcon: the icons of a library of ours (its icon resources in order)
-// and of an icon file (".ICO": the first 32-by-32 images of 16 colours).
+// ExtractIcon: the icons of a library of ours that is loaded (its icon
+// resources in order) and of an icon file (".ICO": its images of 16 colours).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,16 +76,15 @@ HICON ExtractIcon(HINSTANCE instance, const char* path, UINT index) {
         const IcoImage& img = images[size_t(wanted)];
         return CreateIcon(instance, img.width, img.height, 1, 4, img.andBits.data(), img.xorBits.data());
     }
-    const HINSTANCE lib = LoadLibrary(path);
+    // A library's icons are its resources: they are read from a library that
+    // is loaded already. A file is never loaded for its icons, since loading
+    // runs its code.
+    const HINSTANCE lib = win::detail::LoadedLibrary(path);
     if (lib <= 32) return 1;
-    HICON result = 0;
     const win::ResourceTable* r = win::ResourcesOf(lib);
     const size_t count = r ? r->icons.size() : 0;
-    if (wanted < 0) result = HICON(count);
-    else if (size_t(wanted) < count) {
-        const win::IconResource& i = r->icons[size_t(wanted)];
-        result = CreateIcon(instance, i.width, i.height, 1, 4, i.andBits, i.xorBits);
-    }
-    FreeLibrary(lib);
-    return result;
+    if (wanted < 0) return HICON(count);
+    if (size_t(wanted) >= count) return 0;
+    const win::IconResource& i = r->icons[size_t(wanted)];
+    return CreateIcon(instance, i.width, i.height, 1, 4, i.andBits, i.xorBits);
 }

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -36,8 +37,16 @@ HFILE _lopen(const char* path, int mode) {
         case OF_READWRITE: flags |= O_RDWR; break;
         default: flags |= O_RDONLY; break;
     }
-    int fd = ::open(host.c_str(), flags);
+    // A Windows volume holds no FIFOs or sockets: one is refused at once,
+    // rather than waited on for its other end.
+    int fd = ::open(host.c_str(), flags | O_NONBLOCK);
     if (fd < 0) return HFILE_ERROR;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return HFILE_ERROR;
+    }
     Open().insert(fd);
     return fd;
 }

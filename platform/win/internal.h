@@ -259,6 +259,9 @@ void ForgetTasksAndFiles();
 void ForgetOpenFiles();
 // Loaded icons and cursors are shared per resource; tests forget them.
 void ForgetLoadedResources();
+// The resource a loaded icon was made from: its instance (0 for the system's)
+// and name ("#N" or the name in upper case); false when it is no loaded icon.
+bool LoadedIcon(HICON icon, HINSTANCE& instance, std::string& name);
 
 // ---- The task's queue --------------------------------------------------------------------------
 struct Timer {
@@ -304,5 +307,9 @@ std::string CancelWaitingDialog(HWND dialog, HWND& cancelled);
 // A case-blind comparison of ASCII texts.
 bool SameText(const std::string& a, const std::string& b);
 std::string Upper(std::string s);
+// The library a name or a library file stands for when it is loaded already,
+// as LoadLibrary finds it, but never loading one (its usage is not counted):
+// 2 when there is no such library, 11 when the module is no library.
+HINSTANCE LoadedLibrary(const char* name);
 
 }  // namespace win::detail

@@ -3,10 +3,14 @@
 // connection: the request (the window, the message, its parameters and the
 // copy of the buffer) goes out, and the receiver answers with the result and
 // the buffer as its procedure left it. The receiver takes requests when it
-// takes messages, on the model's own thread; a thread of its own only says
-// "still here" on the connections it is serving while the program takes
-// messages or waits for input, so that the sender can tell a program at work
-// (a dialog open, a send of its own) from one that hangs.
+// takes messages, on the model's own thread: it gathers what has come of each
+// connection without waiting for the rest, so a peer that sends half a request
+// holds up nobody, and serves each request once it is whole. A thread of its
+// own says "still here" on the connections it is serving, with the count of
+// the times the program has taken messages and whether it waits (for input, or
+// for a send of its own), so that the sender can tell a program at work (a
+// dialog open, a send of its own) from one that hangs: only a count that moves
+// on, or a wait, keeps the sender waiting.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -38,6 +43,7 @@ constexpr char kReply = 'R';
 constexpr int kRequestMs = 1000;  // a request that does not arrive whole in this time is dropped
 constexpr int kBusyMs = 1000;     // a program that took messages this recently is not hung
 constexpr int kDeepest = 32;      // sends between programs nested in one another
+constexpr size_t kMostPending = 64;  // requests on their way at once; beyond, the oldest is dropped
 
 struct Request {
     uint32_t magic = kMagic;
@@ -55,6 +61,12 @@ struct Reply {
     uint32_t size = 0;
     uint32_t reserved = 0;
 };
+// "Still here": the kind kAlive, then this.
+struct Alive {
+    uint8_t waiting = 0;  // 1 while the program waits for input or for a send of its own
+    uint8_t reserved[3] = {};
+    uint32_t pumps = 0;   // how many times it has taken messages
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -62,14 +74,24 @@ long long NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// A connection whose request has not come whole yet.
+struct Pending {
+    int fd = -1;
+    long long deadline = 0;
+    std::vector<uint8_t> in;
+};
+
 struct Server {
     int listen = -1;
+    int wake = -1;                 // readable when a connection comes or a request on its way moves on
+    std::vector<Pending> pending;  // oldest first
     std::thread beat;
     std::mutex mu;
     std::condition_variable cv;
     bool stop = false;
     std::vector<int> serving;  // connections whose procedure runs
     std::atomic<long long> lastPump{0};
+    std::atomic<uint32_t> pumps{0};
     std::atomic<int> waiting{0};
     std::map<HWND, HWND> sessionOf;  // own window -> session handle
     std::map<HWND, HWND> localOf;    // session handle -> own window
@@ -89,8 +111,15 @@ void Beat() {
     while (!s.stop) {
         s.cv.wait_for(lock, std::chrono::milliseconds(200));
         if (s.stop) break;
-        if (s.waiting.load() == 0 && NowMs() - s.lastPump.load() > kBusyMs) continue;
-        for (int fd : s.serving) (void)::send(fd, &kAlive, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const bool waiting = s.waiting.load() > 0;
+        if (!waiting && NowMs() - s.lastPump.load() > kBusyMs) continue;
+        char beat[1 + sizeof(Alive)];
+        Alive a;
+        a.waiting = waiting ? 1 : 0;
+        a.pumps = s.pumps.load();
+        beat[0] = kAlive;
+        std::memcpy(beat + 1, &a, sizeof a);
+        for (int fd : s.serving) (void)::send(fd, beat, sizeof beat, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 }
 
@@ -175,20 +204,94 @@ bool Acceptable(const Request& q, HWND local, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-void Serve(int fd) {
+void Forget(Server& s, int fd) {
+    ::epoll_ctl(s.wake, EPOLL_CTL_DEL, fd, nullptr);
+    ::close(fd);
+}
+
+// The bytes still missing from a request on its way (0: whole), -1 when it is no request.
+long Missing(const std::vector<uint8_t>& in) {
+    if (in.size() < sizeof(Request)) return long(sizeof(Request) - in.size());
+    Request q;
+    std::memcpy(&q, in.data(), sizeof q);
+    if (q.magic != kMagic || (q.kind != kSend && q.kind != kPost) || q.buffer > kText || q.size > kMaxMessageBuffer)
+        return -1;
+    return long(sizeof q + q.size - in.size());
+}
+
+// Takes what has come on each connection without waiting; drops those that are no request,
+// that were closed or that took too long; hands out the oldest whole request (false: none).
+bool TakeWhole(Server& s, Pending& out) {
+    const long long now = NowMs();
+    for (size_t i = 0; i < s.pending.size();) {
+        Pending& p = s.pending[i];
+        long missing = Missing(p.in);
+        bool broken = missing < 0;
+        while (missing > 0) {
+            const size_t at = p.in.size();
+            p.in.resize(at + size_t(missing));
+            const ssize_t n = ::recv(p.fd, p.in.data() + at, size_t(missing), MSG_DONTWAIT);
+            const int error = errno;
+            p.in.resize(at + (n > 0 ? size_t(n) : 0));
+            if (n < 0 && error == EINTR) continue;
+            if (n <= 0) {
+                broken = n == 0 || (error != EAGAIN && error != EWOULDBLOCK);
+                break;
+            }
+            missing = Missing(p.in);
+            broken = missing < 0;
+        }
+        if (!broken && missing == 0) {
+            ::epoll_ctl(s.wake, EPOLL_CTL_DEL, p.fd, nullptr);
+            out = std::move(p);
+            s.pending.erase(s.pending.begin() + long(i));
+            return true;
+        }
+        if (broken || now >= p.deadline) {
+            Forget(s, p.fd);
+            s.pending.erase(s.pending.begin() + long(i));
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
+void AcceptWaiting(Server& s) {
+    for (;;) {
+        // A look first: an accept with nothing waiting costs a socket made and freed.
+        pollfd waiting{s.listen, POLLIN, 0};
+        if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN)) return;
+        int fd = ::accept4(s.listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (s.pending.size() >= kMostPending) {
+            Forget(s, s.pending.front().fd);
+            s.pending.erase(s.pending.begin());
+        }
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = fd;
+        if (::epoll_ctl(s.wake, EPOLL_CTL_ADD, fd, &e) != 0) {
+            ::close(fd);
+            continue;
+        }
+        Pending p;
+        p.fd = fd;
+        p.deadline = NowMs() + kRequestMs;
+        s.pending.push_back(std::move(p));
+    }
+}
+
+// Serves a whole request and ends its connection.
+void Serve(int fd, std::vector<uint8_t>& in) {
     Server& s = S();
     Request q;
-    const long long deadline = NowMs() + kRequestMs;
-    if (!ReadAll(fd, &q, sizeof q, deadline) || q.magic != kMagic || (q.kind != kSend && q.kind != kPost) ||
-        q.buffer > kText || q.size > kMaxMessageBuffer) {
-        ::close(fd);
-        return;
-    }
-    std::vector<uint8_t> bytes(size_t(q.size) + 1, 0);  // a NUL past the end, whatever comes
-    if (q.size && !ReadAll(fd, bytes.data(), q.size, deadline)) {
-        ::close(fd);
-        return;
-    }
+    std::memcpy(&q, in.data(), sizeof q);
+    std::vector<uint8_t> bytes(in.begin() + long(sizeof q), in.end());
+    bytes.push_back(0);  // a NUL past the end, whatever comes
     auto it = s.localOf.find(HWND(q.window));
     const HWND local = q.window <= 0xFFFF && it != s.localOf.end() ? it->second : 0;
     Reply a;
@@ -224,18 +327,15 @@ void Serve(int fd) {
 void ServeWaiting() {
     Server& s = S();
     s.lastPump = NowMs();
+    ++s.pumps;
     if (s.listen < 0) return;
     for (;;) {
-        // A look first: an accept with nothing waiting costs a socket made and freed.
-        pollfd waiting{s.listen, POLLIN, 0};
-        if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN)) return;
-        int fd = ::accept4(s.listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        Serve(fd);
+        AcceptWaiting(s);
+        Pending p;
+        if (!TakeWhole(s, p)) return;
+        Serve(p.fd, p.in);
         s.lastPump = NowMs();
+        ++s.pumps;
     }
 }
 
@@ -295,21 +395,28 @@ LRESULT Remote(const WindowRecord& to, UINT message, WPARAM wParam, LPARAM lPara
     WaitScope waiting;
     ++s.depth;
     LRESULT result = 0;
+    bool counted = false;  // a count of the receiver's has come
+    uint32_t pumps = 0;
     for (;;) {
         const long long left = deadline - NowMs();
         if (left <= 0) break;
-        pollfd p[2] = {{fd, POLLIN, 0}, {s.listen, POLLIN, 0}};
-        int r = ::poll(p, s.listen >= 0 ? 2 : 1, int(std::min<long long>(left, 250)));
+        pollfd p[2] = {{fd, POLLIN, 0}, {s.wake, POLLIN, 0}};
+        int r = ::poll(p, s.wake >= 0 ? 2 : 1, int(std::min<long long>(left, 250)));
         if (r < 0 && errno != EINTR) break;
         if (r <= 0) continue;
-        if (s.listen >= 0 && (p[1].revents & POLLIN)) ServeWaiting();  // sends to this program meanwhile
+        if (s.wake >= 0 && (p[1].revents & POLLIN)) ServeWaiting();  // sends to this program meanwhile
         if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         char kind = 0;
         ssize_t n = ::recv(fd, &kind, 1, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) break;
         if (kind == kAlive) {
-            deadline = NowMs() + s.timeout;
+            // Still here: the wait goes on while the receiver waits or takes messages.
+            Alive a;
+            if (!ReadAll(fd, &a, sizeof a, NowMs() + s.timeout) || a.waiting > 1) break;
+            if (a.waiting || (counted && a.pumps != pumps)) deadline = NowMs() + s.timeout;
+            counted = true;
+            pumps = a.pumps;
             continue;
         }
         Reply a;
@@ -352,7 +459,18 @@ bool StartServing() {
         ::close(fd);
         return false;
     }
+    const int wake = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    if (wake < 0 || ::epoll_ctl(wake, EPOLL_CTL_ADD, fd, &e) != 0) {
+        if (wake >= 0) ::close(wake);
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
     s.listen = fd;
+    s.wake = wake;
     s.stop = false;
     s.lastPump = NowMs();
     s.beat = std::thread(Beat);
@@ -368,6 +486,12 @@ void StopServing() {
         }
         s.cv.notify_all();
         s.beat.join();
+    }
+    for (const Pending& p : s.pending) ::close(p.fd);
+    s.pending.clear();
+    if (s.wake >= 0) {
+        ::close(s.wake);
+        s.wake = -1;
     }
     if (s.listen >= 0) {
         ::close(s.listen);
@@ -503,12 +627,15 @@ BOOL Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Pump() {
-    if (Active()) ServeWaiting();
+    if (!Active()) return;
+    MarkReady();
+    ServeWaiting();
 }
 
-int WakeDescriptor() { return Active() ? S().listen : -1; }
+int WakeDescriptor() { return Active() ? S().wake : -1; }
 
 void Waiting(bool waiting) {
+    if (waiting) MarkReady();
     if (waiting) ++S().waiting;
     else --S().waiting;
 }

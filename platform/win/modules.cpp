@@ -80,6 +80,14 @@ bool IsLibraryFile(const std::string& name) {
     return Upper(name.substr(dot)) != ".SO";
 }
 
+// A library file named by its DOS path (an applet library "C:\\WINDOWS\\SYSTEM\\MAIN.CPL")
+// is a shared object of ours whose module takes the file's base name. The
+// file must be there, also when a module of its name is loaded.
+bool LibraryFileThere(const std::string& name) {
+    const std::string host = dos::HostPath(name);
+    return !host.empty() && dos::FileExists(name) && !dos::IsDirectory(name);
+}
+
 }  // namespace
 
 HMODULE ProgramModule() {
@@ -207,18 +215,25 @@ int GetModuleUsage(HINSTANCE instanceOrModule) {
     return m ? m->usage : 0;
 }
 
+namespace win::detail {
+
+HINSTANCE LoadedLibrary(const char* name) {
+    if (!name || !*name) return 2;
+    ProgramModule();
+    const HMODULE h = FindModule(ModuleName(name));
+    if (IsLibraryFile(name) && !LibraryFileThere(name)) return 2;
+    if (!h) return 2;
+    return Get<Module>(h)->library ? LibraryInstance(h) : 11;
+}
+
+}  // namespace win::detail
+
 HINSTANCE LoadLibrary(const char* name) {
     if (!name || !*name) return 2;
     ProgramModule();
     const std::string module = ModuleName(name);
     HMODULE h = FindModule(module);
-    if (IsLibraryFile(name)) {
-        // A library file named by its DOS path (an applet library "C:\\WINDOWS\\SYSTEM\\MAIN.CPL"):
-        // a shared object of ours whose module takes the file's base name. The
-        // file must be there, also when a module of its name is loaded.
-        const std::string host = dos::HostPath(name);
-        if (host.empty() || !dos::FileExists(name) || dos::IsDirectory(name)) return 2;
-    }
+    if (IsLibraryFile(name) && !LibraryFileThere(name)) return 2;
     if (!h && IsLibraryFile(name)) {
         const std::string host = dos::HostPath(name);
         if (!dlopen(host.c_str(), RTLD_NOW | RTLD_GLOBAL)) return 11;

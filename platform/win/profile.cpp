@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -112,21 +115,153 @@ int CopyOut(const std::string& value, char* out, int size) {
     return int(n);
 }
 
+// The parsed files the profile calls read, kept while the files stay as they
+// were, so that a program reading key after key reads and parses each file
+// once. A file is known unchanged by its identity, size and times; a file
+// changed within the last seconds (its times may not have moved since) is
+// compared by its text before its parse is used again.
+struct ParsedFile {
+    std::string host;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    bool settled = false;  // its times were old enough when it was read
+    std::string text;
+    std::vector<Line> lines;
+    std::vector<std::pair<std::string, std::pair<size_t, size_t>>> sections;  // upper-case name, first line range
+
+    const std::pair<size_t, size_t>* Section(const char* name) const {
+        const std::string want = UpperAscii(name);
+        auto it = std::lower_bound(sections.begin(), sections.end(), want,
+                                   [](const auto& e, const std::string& w) { return e.first < w; });
+        return it != sections.end() && it->first == want ? &it->second : nullptr;
+    }
+    static std::string UpperAscii(std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = char(c - 32);
+        return s;
+    }
+};
+
+constexpr time_t kSettleSeconds = 2;
+constexpr size_t kParsedFilesKept = 4;
+
+std::mutex g_parsedLock;
+std::vector<std::unique_ptr<ParsedFile>> g_parsed;  // the most recently used first
+
+bool SameStat(const ParsedFile& p, const struct stat& st) {
+    return p.device == st.st_dev && p.inode == st.st_ino && p.size == st.st_size &&
+           p.modified.tv_sec == st.st_mtim.tv_sec && p.modified.tv_nsec == st.st_mtim.tv_nsec &&
+           p.changed.tv_sec == st.st_ctim.tv_sec && p.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+bool Settled(const struct stat& st, const timespec& now) {
+    return st.st_mtim.tv_sec + kSettleSeconds < now.tv_sec && st.st_ctim.tv_sec + kSettleSeconds < now.tv_sec;
+}
+
+bool ReadText(const std::string& host, std::string& text) {
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return true;
+}
+
+void ParseText(ParsedFile& p) {
+    p.lines.clear();
+    p.sections.clear();
+    size_t start = 0;
+    while (start < p.text.size()) {
+        const size_t lf = p.text.find('\n', start);
+        std::string line = p.text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        p.lines.push_back(Parse(line));
+        if (lf == std::string::npos) break;
+        start = lf + 1;
+    }
+    size_t open = p.lines.size();
+    auto close = [&](size_t end) {
+        if (open == p.lines.size()) return;
+        p.sections.push_back({ParsedFile::UpperAscii(p.lines[open].name), {open, end}});
+    };
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+        if (p.lines[i].kind != Line::Kind::Section) continue;
+        close(i);
+        open = i;
+    }
+    close(p.lines.size());
+    // The first section of a name wins.
+    std::stable_sort(p.sections.begin(), p.sections.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    p.sections.erase(std::unique(p.sections.begin(), p.sections.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     p.sections.end());
+}
+
+void ForgetParsed(const std::string& host) {
+    std::lock_guard<std::mutex> lock(g_parsedLock);
+    g_parsed.erase(std::remove_if(g_parsed.begin(), g_parsed.end(), [&](const auto& p) { return p->host == host; }),
+                   g_parsed.end());
+}
+
+// Calls f with the file's parse; false when the file cannot be read.
+template <typename F>
+bool WithParsed(const char* fileName, F&& f) {
+    const std::string host = HostOf(fileName);
+    if (host.empty()) return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return false;
+    std::lock_guard<std::mutex> lock(g_parsedLock);
+    auto it = std::find_if(g_parsed.begin(), g_parsed.end(), [&](const auto& p) { return p->host == host; });
+    std::unique_ptr<ParsedFile> p;
+    if (it != g_parsed.end()) {
+        p = std::move(*it);
+        g_parsed.erase(it);
+    }
+    const bool regular = S_ISREG(st.st_mode);
+    if (!p || !regular || !SameStat(*p, st) || !p->settled) {
+        std::string text;
+        if (!ReadText(host, text)) return false;
+        if (!p || !SameStat(*p, st) || text != p->text) {
+            if (!p) p = std::make_unique<ParsedFile>();
+            p->host = host;
+            p->device = st.st_dev;
+            p->inode = st.st_ino;
+            p->size = st.st_size;
+            p->modified = st.st_mtim;
+            p->changed = st.st_ctim;
+            p->text = std::move(text);
+            ParseText(*p);
+        }
+        p->settled = regular && Settled(st, now);
+    }
+    f(*p);
+    if (!regular) return true;  // nothing but a regular file is kept
+    g_parsed.insert(g_parsed.begin(), std::move(p));
+    if (g_parsed.size() > kParsedFilesKept) g_parsed.pop_back();
+    return true;
+}
+
 // The key's value; false when the file, the section or the key is missing.
 bool Lookup(const char* section, const char* key, const char* fileName, std::string& value) {
-    std::vector<std::string> lines;
-    std::string lineEnd;
-    if (!section || !key || !ReadLines(HostOf(fileName), lines, lineEnd)) return false;
-    size_t begin, end;
-    if (!FindSection(lines, section, begin, end)) return false;
-    for (size_t i = begin + 1; i < end; ++i) {
-        Line l = Parse(lines[i]);
-        if (l.kind == Line::Kind::Key && SameText(l.name, key)) {
-            value = l.value;
-            return true;
+    if (!section || !key) return false;
+    bool found = false;
+    WithParsed(fileName, [&](const ParsedFile& p) {
+        const auto* range = p.Section(section);
+        if (!range) return;
+        for (size_t i = range->first + 1; i < range->second; ++i) {
+            const Line& l = p.lines[i];
+            if (l.kind == Line::Kind::Key && SameText(l.name, key)) {
+                value = l.value;
+                found = true;
+                return;
+            }
         }
-    }
-    return false;
+    });
+    return found;
 }
 
 bool WriteLines(const std::string& host, const std::vector<std::string>& lines, const std::string& lineEnd) {
@@ -159,13 +294,12 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
                             const char* fileName) {
     if (!out || size <= 0) return 0;
     if (!key && section) {
-        std::vector<std::string> lines;
-        std::string lineEnd;
-        size_t begin, end;
         size_t stored = 0;
-        if (ReadLines(HostOf(fileName), lines, lineEnd) && FindSection(lines, section, begin, end)) {
-            for (size_t i = begin + 1; i < end; ++i) {
-                Line l = Parse(lines[i]);
+        WithParsed(fileName, [&](const ParsedFile& p) {
+            const auto* range = p.Section(section);
+            if (!range) return;
+            for (size_t i = range->first + 1; i < range->second; ++i) {
+                const Line& l = p.lines[i];
                 if (l.kind != Line::Kind::Key) continue;
                 // Room for this key, its NUL and the list's last NUL.
                 if (stored + l.name.size() + 2 > size_t(size)) break;
@@ -173,7 +307,7 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
                 stored += l.name.size();
                 out[stored++] = '\0';
             }
-        }
+        });
         if (stored == 0) {
             if (size >= 2) out[1] = '\0';
             out[0] = '\0';
@@ -207,6 +341,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (!section || !fileName || !*fileName) return FALSE;
     const std::string host = HostOf(fileName);
     if (host.empty()) return FALSE;
+    ForgetParsed(host);
     std::vector<std::string> lines;
     std::string lineEnd;
     if (!ReadLines(host, lines, lineEnd)) {

@@ -148,11 +148,13 @@ bool ParseLine(const std::string& line, Registry& r) {
         r.processes.push_back(p);
         return true;
     }
-    if (k == "T" && f.size() == 7) {
+    if (k == "T" && (f.size() == 7 || f.size() == 8)) {
         TaskRecord t;
         if (!SessionHandle(f[1], t.task) || !SessionHandle(f[2], t.instance) || !SessionHandle(f[3], t.module) ||
             !SessionHandle(f[4], t.parent, true) || !Process(f[5], f[6], t.process))
             return false;
+        if (f.size() == 8 && f[7] != "0" && f[7] != "1") return false;
+        t.ready = f.size() == 8 && f[7] == "1";
         r.tasks.push_back(t);
         return true;
     }
@@ -179,6 +181,22 @@ bool ParseLine(const std::string& line, Registry& r) {
             return false;
         s.size = DWORD(size);
         r.shared.push_back(s);
+        return true;
+    }
+    if (k == "C" && f.size() == 15) {
+        ClassRecord c;
+        uint64_t style = 0, classExtra = 0, windowExtra = 0, cursor = 0;
+        if (!SessionHandle(f[1], c.module) || !Unescape(f[2], c.name) || c.name.empty() || !Number(f[3], style) ||
+            style > 0xFFFFFFFFu || !Number(f[4], classExtra) || classExtra > 0xFFFF || !Number(f[5], windowExtra) ||
+            windowExtra > 0xFFFF || !Unescape(f[6], c.procFile) || !Unescape(f[7], c.procId) ||
+            !Number(f[8], c.procOffset) || !Unescape(f[9], c.icon) || !Number(f[10], cursor) || cursor > 0xFFFF ||
+            !Unescape(f[11], c.brush) || !Unescape(f[12], c.menu) || !Process(f[13], f[14], c.process))
+            return false;
+        c.style = uint32_t(style);
+        c.classExtra = uint32_t(classExtra);
+        c.windowExtra = uint32_t(windowExtra);
+        c.cursor = uint32_t(cursor);
+        r.classes.push_back(c);
         return true;
     }
     if (k == "R" && f.size() == 7) {
@@ -211,7 +229,7 @@ std::string Format(const Registry& r) {
     for (const ProcessEntry& p : r.processes) out << "P " << p.pid << ' ' << p.start << '\n';
     for (const TaskRecord& t : r.tasks)
         out << "T " << std::hex << t.task << ' ' << t.instance << ' ' << t.module << ' ' << t.parent << std::dec << ' '
-            << t.process.pid << ' ' << t.process.start << '\n';
+            << t.process.pid << ' ' << t.process.start << ' ' << (t.ready ? 1 : 0) << '\n';
     for (const ModuleRecord& m : r.modules)
         out << "M " << std::hex << m.module << std::dec << ' ' << Escape(m.name) << ' ' << Escape(m.path) << '\n';
     for (const WindowRecord& w : r.windows)
@@ -223,6 +241,11 @@ std::string Format(const Registry& r) {
     for (const ReplacementRecord& x : r.replacements)
         out << "R " << Escape(x.function) << ' ' << Escape(x.module) << ' ' << Escape(x.exportName) << ' '
             << Escape(x.path) << ' ' << x.process.pid << ' ' << x.process.start << '\n';
+    for (const ClassRecord& c : r.classes)
+        out << "C " << std::hex << c.module << std::dec << ' ' << Escape(c.name) << ' ' << c.style << ' '
+            << c.classExtra << ' ' << c.windowExtra << ' ' << Escape(c.procFile) << ' ' << Escape(c.procId) << ' '
+            << c.procOffset << ' ' << Escape(c.icon) << ' ' << c.cursor << ' ' << Escape(c.brush) << ' '
+            << Escape(c.menu) << ' ' << c.process.pid << ' ' << c.process.start << '\n';
     return out.str();
 }
 
@@ -367,6 +390,7 @@ void Registry::DropUnusedModules() {
             if (t.module == m.module) return false;
         return true;
     });
+    DropIf(classes, [this](const ClassRecord& c) { return Module(c.module) == nullptr; });
 }
 
 bool Alive(const ProcessEntry& p) {

@@ -48,6 +48,17 @@ HMENU BuildMenu(const std::vector<MenuItemTemplate>& items, bool popup, int dept
 
 void ForgetLoadedResources() { Loaded().clear(); }
 
+bool LoadedIcon(HICON icon, HINSTANCE& instance, std::string& name) {
+    if (!Get<Icon>(icon)) return false;
+    for (const auto& [key, handle] : Loaded())
+        if (handle == icon) {
+            instance = key.first;
+            name = key.second;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace win::detail
 
 using namespace win::detail;

@@ -64,8 +64,10 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name);
 HCURSOR SetCursor(HCURSOR cursor);
 int ShowCursor(BOOL show);
 HMENU LoadMenu(HINSTANCE instance, const char* name);
-// The icon of that index in a file (a library of ours: its icon resources in
-// order; an ".ICO" file: its images of 16 colours), a new icon the caller
-// destroys; index -1 (0xFFFF) answers the number of icons. 0 when the file has
-// no icon of that index, 1 when it is neither a library of ours nor an icon file.
+// The icon of that index in a file (a library of ours that is loaded: its
+// icon resources in order; an ".ICO" file, a regular file read as data: its
+// images of 16 colours), a new icon the caller destroys; index -1 (0xFFFF)
+// answers the number of icons. 0 when the file has no icon of that index, 1
+// when it is neither a loaded library of ours nor an icon file. No file is
+// loaded to find its icons.
 HICON ExtractIcon(HINSTANCE instance, const char* path, UINT index);

@@ -4,6 +4,7 @@
 // Windows program of the model runs in a DOS box), and the session-wide
 // replacements of WinExec and LoadModule.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/win/sessionimpl.h"
@@ -20,6 +22,7 @@ namespace win::session {
 namespace {
 
 bool g_joined = false;
+bool g_ready = false;  // marked in the registry as having taken messages
 thread_local int g_inReplacement = 0;
 
 constexpr const char* kDosBoxModule = "WINOA386";
@@ -173,15 +176,38 @@ std::vector<TaskRecord> Tasks() {
 }
 
 HINSTANCE PreviousInstance() {
-    HINSTANCE previous = 0;
     if (!g_joined) return 0;
     const HMODULE own = detail::ProgramModule();
     const ProcessEntry self = Self();
-    Read([&](const Registry& r) {
-        for (const TaskRecord& t : r.tasks)
-            if (!previous && t.module == own && !SameProcess(t.process, self)) previous = t.instance;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPreviousStartMs);
+    for (;;) {
+        // Tasks are listed in the order they came into the session: the first of the module
+        // before this one is its previous instance (so of two that start together, one is first).
+        HINSTANCE previous = 0;
+        bool ready = false;
+        Read([&](const Registry& r) {
+            for (const TaskRecord& t : r.tasks) {
+                if (SameProcess(t.process, self)) break;
+                if (t.module == own) {
+                    previous = t.instance;
+                    ready = t.ready;
+                    break;
+                }
+            }
+        });
+        if (!previous || ready || std::chrono::steady_clock::now() >= until) return previous;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void MarkReady() {
+    if (!g_joined || g_ready) return;
+    g_ready = true;
+    const ProcessEntry self = Self();
+    Change([&](Registry& r) {
+        for (TaskRecord& t : r.tasks)
+            if (SameProcess(t.process, self)) t.ready = true;
     });
-    return previous;
 }
 
 bool IsTask(HTASK task) {
@@ -290,6 +316,7 @@ bool JoinSession() {
     if (!ok || !task || !instance || !module) return false;
     detail::RehomeProgram(task, instance, module);
     g_joined = true;
+    g_ready = false;
     StartServing();
     for (HWND h : detail::TopLevel()) WindowCreated(h);
     static bool registered = false;

@@ -14,6 +14,11 @@
 //   shared global blocks are session-wide: they are numbers from
 //   kFirstSessionHandle up, the same in every program, and never those of a
 //   program's own other handles.
+// - A window class that a program registers for its own instance serves the
+//   later instances of its module (those that find it a previous instance), as
+//   long as the module runs in some task of the session or until the program
+//   unregisters it: their CreateWindow and GetClassInfo find it without
+//   registering it. A program's own registration of the name comes first.
 // - With a session, GetModuleHandle, GetModuleUsage, GetModuleFileName, IsTask
 //   and the task walk (TaskFirst/TaskNext) answer for every program of the
 //   session; a program's libraries stay its own. A program started by WinExec,

@@ -22,6 +22,7 @@ struct TaskRecord {
     HMODULE module = 0;
     HTASK parent = 0;
     ProcessEntry process;
+    bool ready = false;      // it has taken messages (or ended its start): a later instance may start
     std::string moduleName;  // filled in by Tasks(), not stored
 };
 struct ModuleRecord {
@@ -48,6 +49,23 @@ struct ReplacementRecord {
     std::string path;      // the library's file
     ProcessEntry process;
 };
+// A window class of a program module, as its later instances rebuild it: the
+// procedure by its place in its file, the icon and the menu by resource name.
+struct ClassRecord {
+    HMODULE module = 0;
+    std::string name;
+    uint32_t style = 0;
+    uint32_t classExtra = 0;
+    uint32_t windowExtra = 0;
+    std::string procFile;  // the file holding the procedure ("" for the program's executable)
+    std::string procId;    // that file's device and inode, "DEV:INO"
+    uint64_t procOffset = 0;
+    std::string icon;      // "" none, "#N" or a name of the module's icons, "@N" a system icon
+    uint32_t cursor = 0;   // a system cursor's id, 0 for none
+    std::string brush;     // "" none, "sN" a stock object, "cRRGGBB" a solid colour, "vN" a colour number plus 1
+    std::string menu;      // "" none, "#N" or a menu name
+    ProcessEntry process;  // who registered it (it stays while the module has tasks)
+};
 struct Registry {
     HANDLE next = kFirstSessionHandle;
     std::vector<ProcessEntry> processes;  // programs that serve messages
@@ -56,13 +74,14 @@ struct Registry {
     std::vector<WindowRecord> windows;
     std::vector<SharedRecord> shared;
     std::vector<ReplacementRecord> replacements;
+    std::vector<ClassRecord> classes;
 
     HANDLE Allocate();  // a session handle no entry uses, 0 when none is left
     const ModuleRecord* Module(HMODULE module) const;
     const ModuleRecord* ModuleNamed(const std::string& name) const;
     // The module of that name, made when there is none (0 when no handle is left).
     HMODULE ModuleFor(const std::string& name, const std::string& path);
-    void DropUnusedModules();
+    void DropUnusedModules();  // with their classes
 };
 
 // Runs change on the registry under the session's lock, after the entries of
@@ -89,8 +108,14 @@ bool Active();
 bool RegisterStarted(int pid, const std::string& host, HTASK& task, HINSTANCE& instance, HMODULE& module,
                      std::string& moduleName, std::string& modulePath);
 std::vector<TaskRecord> Tasks();
-// The instance of another program of the session running this program's module, 0 when none.
+// The instance of another program of the session running this program's module
+// that came into the session before it, 0 when none. As in Windows, a later
+// instance starts once that one has taken messages (or ended): this waits for
+// it, up to kPreviousStartMs.
+constexpr int kPreviousStartMs = 15000;
 HINSTANCE PreviousInstance();
+// The program has taken messages: its later instances may start.
+void MarkReady();
 bool IsTask(HTASK task);
 // Program modules of the session.
 HMODULE FindModule(const std::string& name);
@@ -105,6 +130,16 @@ struct ReplacementCall {
     ReplacementCall();
     ~ReplacementCall();
 };
+
+// ---- The module's window classes (classes.cpp) ---------------------------------------------------
+// A class the program registered for its own instance serves the later
+// instances of its module, until the program unregisters it or the module's
+// last task ends.
+void PublishClass(const detail::WindowClass& c);
+void WithdrawClass(const std::string& name);
+// The module's class of that name as an earlier instance registered it, rebuilt
+// for this program's instance; false when there is none or it cannot be rebuilt.
+bool ModuleClass(const char* name, WNDCLASS& out, std::string& className, std::string& menuName);
 
 // ---- Windows and messages (messaging.cpp) --------------------------------------------------------
 void WindowCreated(HWND hwnd);

@@ -27,8 +27,9 @@ using DosPartFunction = int (*)(int argc, char** argv);
 // The program was started from Windows when KUV_DESKTOP names a desktop: then
 // its module is registered, the program joins the session, the desktop is set,
 // and WinMain runs with the previous instance (another program of the session
-// running the same module, 0 when none; window classes stay each program's
-// own, so a program registers its classes either way), the command
+// running the same module that came into the session first, 0 when none; as
+// in Windows, WinMain starts once that one has taken messages, and the classes
+// it registered serve this program too), the command
 // line (the arguments after the program's name joined by blanks, one holding a
 // blank in double quotes) and SW_SHOWNORMAL; the arguments themselves stay
 // available through ProgramArgc and ProgramArgv. Otherwise the DOS part runs

@@ -177,7 +177,18 @@ std::shared_ptr<WindowClass> FindClass(const char* name, HINSTANCE instance) {
         if (!c->global && c->instance == instance && SameText(c->name, name)) return c;
     for (auto& c : r.classes)
         if (c->global && SameText(c->name, name)) return c;
-    return nullptr;
+    // A class of the program's module that an earlier instance registered serves this one too.
+    WNDCLASS wc;
+    std::string className, menuName;
+    if (instance != win::ProgramInstance() || !win::session::ModuleClass(name, wc, className, menuName))
+        return nullptr;
+    auto c = MakeClass(wc, false);
+    c->name = className;
+    c->menuName = menuName;
+    FixPointers(*c);
+    c->atom = r.nextAtom++;
+    r.classes.push_back(c);
+    return c;
 }
 
 RECT NonClient(DWORD style, DWORD exStyle) {
@@ -233,6 +244,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     FixPointers(*c);
     c->atom = r.nextAtom++;
     r.classes.push_back(c);
+    win::session::PublishClass(*c);
     return c->atom;
 }
 
@@ -241,7 +253,10 @@ BOOL UnregisterClass(const char* className, HINSTANCE instance) {
     auto& list = Registry().classes;
     for (auto it = list.begin(); it != list.end(); ++it)
         if (!(*it)->builtIn && SameText((*it)->name, className) && ((*it)->global || (*it)->instance == instance)) {
+            const bool own = !(*it)->global && (*it)->instance == win::ProgramInstance();
+            const std::string name = (*it)->name;
             list.erase(it);
+            if (own) win::session::WithdrawClass(name);
             return TRUE;
         }
     return FALSE;

@@ -17,6 +17,7 @@
 #include "dataset/dataset.h"
 #include "netlib/netlib.h"
 #include "platform/dos/dos.h"
+#include "platform/recmgr/client.h"
 #include "platform/testing/sandbox.h"
 #include "platform/workstation/workstation.h"
 #include "windataset/windataset.h"
@@ -77,6 +78,14 @@ protected:
             recmgr::testing::Sandbox::Sleep(10);
         }
         return false;
+    }
+    // The workstation names a record-manager server, which does not answer, and the requester's key.
+    void RequesterProfile() {
+    const std::string key = box.Dir() + "/requester.key";
+    std::ofstream(key) << std::string(32, 'k');
+    ::chmod(key.c_str(), 0600);
+    box.Profile("[dos]\nversion=6.22\nenvironment=" + box.Dir() + "/env\n[drives]\nC=" + C() +
+                "\n[windows]\ndirectory=C:\\WIN\n[recmgr]\nserver=127.0.0.1:1\nkey=" + key + "\n");
     }
     std::vector<EventRecord> Records() {
         std::vector<EventRecord> out;
@@ -174,11 +183,7 @@ TEST_F(WinDataset, TheModeComesFromTheWindowsDirectoryOnly) {
 
 TEST_F(WinDataset, ModeServerStartsTheRequester) {
     // The requester beside the program: it answers on the local socket whether or not its server does.
-    const std::string key = box.Dir() + "/requester.key";
-    std::ofstream(key) << std::string(32, 'k');
-    ::chmod(key.c_str(), 0600);
-    box.Profile("[dos]\nversion=6.22\nenvironment=" + box.Dir() + "/env\n[drives]\nC=" + C() +
-                "\n[windows]\ndirectory=C:\\WIN\n[recmgr]\nserver=127.0.0.1:1\nkey=" + key + "\n");
+    RequesterProfile();
     auto commandLine = [&] {
         std::string text = Slurp("/proc/" + std::to_string(box.ServerPid()) + "/cmdline");
         for (char& c : text)
@@ -199,6 +204,37 @@ TEST_F(WinDataset, ModeServerStartsTheRequester) {
     EXPECT_EQ(commandLine(), "brequest /d:4096 /s:20 /r:20 /l ");
     EXPECT_EQ(windataset::StopRecordManagerAlias(), 1);
     EXPECT_TRUE(ServerGone());
+}
+
+TEST_F(WinDataset, AServerSomeoneElseStartedOutlivesTheProgramsStop) {
+    RequesterProfile();
+    struct Case {
+        const char* mode;
+        std::vector<std::string> administrator;  // what the administrator started
+    } cases[] = {
+        {"", {"btrieve", "/m:48", "/p:4096", "/u:4", "/e"}},
+        {"server", {"brequest", "/d:4096", "/s:20", "/r:20", "/l"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.administrator[0]);
+        std::ofstream(Win() + "/kuv.ini") << "[btrieve]\nmode=" << c.mode << "\n";
+        ASSERT_EQ(box.Run(c.administrator).exitCode, 0);
+        const pid_t server = box.ServerPid();
+        ASSERT_NE(server, 0);
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(windataset::StartRecordManager(nullptr, nullptr), 1);
+            ASSERT_EQ(windataset::StartRecordManager(nullptr, nullptr), 1);
+            EXPECT_EQ(windataset::StopRecordManager(), 1);
+            EXPECT_EQ(windataset::StopRecordManager(), 1);
+            // A server asked to stop takes its socket away before it answers.
+            EXPECT_TRUE(recmgr::Answers()) << "the stop left the administrator's server running";
+            recmgr::Disconnect();
+            EXPECT_EQ(box.ServerPid(), server);
+        }
+        auto r = box.Run({"kuvdb", "stop"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_TRUE(ServerGone());
+    }
 }
 
 TEST_F(WinDataset, AnEmptyWinIniOptionsIsWrittenOnce) {

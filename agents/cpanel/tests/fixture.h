@@ -73,6 +73,7 @@ protected:
         cpanel::ReadEvaluationSettings();
     }
     void TearDown() override {
+        for (HINSTANCE l : libraries_) FreeLibrary(l);
         cpanel::FreeWorkingCopies();
         cpanel::FreeTextRing();
         ::unsetenv("CPANEL_APPLET_LOG");
@@ -101,6 +102,13 @@ protected:
                                                     : std::string(KUV_APPLET_DIR) + "/" + file;
         std::filesystem::copy_file(from, Host(to + "/" + file), std::filesystem::copy_options::overwrite_existing);
     }
+    // An installed library of C:\WIN\SYSTEM loaded as the applet search loads it
+    // (the icons of a library come only from a loaded one); freed at the end.
+    void LoadInstalledApplet(const std::string& file) {
+        const HINSTANCE l = LoadLibrary(("C:\\WIN\\SYSTEM\\" + file).c_str());
+        ASSERT_GT(l, 32) << file;
+        libraries_.push_back(l);
+    }
     std::vector<std::string> AppletLog() const {
         std::ifstream in(dir.path() + "/applets.log");
         std::vector<std::string> lines;
@@ -126,6 +134,7 @@ protected:
     std::vector<std::string> Boxes() const { return desktop.LogLines("box "); }
 
     kuvtest::TempDir dir{"cpanel"};
+    std::vector<HINSTANCE> libraries_;
     bool had_ = false;
     std::string saved_;
 };

@@ -1,11 +1,14 @@
 // flexorin end to end on the scripted desktop: a layout shared by two
 // workstations of the test LAN shows each user the items assigned to him and
 // his groups; an item of MAIN.CPL runs after its password.
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "platform/testing/lan.h"
 #include "platform/testing/sandbox.h"
@@ -85,6 +88,36 @@ TEST_F(Flexorin, EachWorkstationSeesItsItems) {
 }
 
 // The same on the interactive desktop under Xvfb, with screenshots kept as artefacts.
+TEST_F(Flexorin, OfTwoCopiesStartedTogetherOneRunsAndTheOtherHandsOverToIt) {
+    Workstation("00001B000001", "JOE");
+    const std::string program = box.Bin("flexorin");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ::setenv("KUV_DESKTOP", "headless", 1);
+        pid_t pids[2] = {};
+        for (pid_t& pid : pids) {
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            posix_spawn_file_actions_t fa;
+            posix_spawn_file_actions_init(&fa);
+            posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+            ASSERT_EQ(::posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ), 0);
+            posix_spawn_file_actions_destroy(&fa);
+        }
+        ::unsetenv("KUV_DESKTOP");
+        int ran = 0;
+        for (pid_t pid : pids) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            // 0: it ran its window; 1: a copy was there already and it handed over to it.
+            EXPECT_LE(WEXITSTATUS(status), 1);
+            ran += WEXITSTATUS(status) == 0;
+        }
+        EXPECT_GE(ran, 1) << "one of the two is the first";
+    }
+}
+
 TEST_F(Flexorin, OnTheInteractiveDesktop) {
     kuvtest::XDisplay x;
     KUV_REQUIRE_XDISPLAY(x);

@@ -24,6 +24,7 @@ protected:
         std::ofstream(Host("ICONS/SET.QIL"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
         InstallApplet("TESTA.CPL");
+        LoadInstalledApplet("TESTA.CPL");
         AddItem("Alpha");
         ClearWorkingCopies();
         ASSERT_EQ(MakeWorkingCopies(), 1);

@@ -1,6 +1,9 @@
 // Layout files: load and save rules, the fixtures of their edge cases, the
 // menu setting, the text ring, passwords kept as hashes and the safe save.
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "agents/cpanel/tests/fixture.h"
 
@@ -20,6 +23,7 @@ protected:
     void SetUp() override {
         Panel::SetUp();
         InstallApplet("TESTA.CPL");
+        LoadInstalledApplet("TESTA.CPL");
         for (const char* n : {"Alpha", "Beta", "Gamma"}) AddItem(n);
     }
     bool HasBox(const std::string& caption) const {
@@ -122,6 +126,41 @@ TEST_F(Layout, IconsOfTheLoad) {
             EXPECT_NE(Boxes()[0].find(c.box), std::string::npos) << Boxes()[0];
         }
     }
+}
+
+TEST_F(Layout, AnIconFileIsReadAsDataAndNeverLoaded) {
+    // A shared object whose loading runs code, under names of every kind of icon file.
+    InstallApplet("LOADRUN.CPL", ".");
+    for (const char* name : {"EVIL.ICN", "EVIL.ICO", "EVIL.DLL", "EVIL.EXE"})
+        std::filesystem::copy_file(Host("LOADRUN.CPL"), Host(name), std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(::mkfifo(Host("PIPE.ICO").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(Host("PIPE.CPL").c_str(), 0644), 0);
+    for (const char* name : {"EVIL.ICN", "EVIL.ICO", "EVIL.DLL", "EVIL.EXE", "PIPE.ICO", "PIPE.CPL"}) {
+        SCOPED_TRACE(name);
+        desktop = win::ScriptedDesktop();
+        ClearAppletLog();
+        Write("LAYOUTS/I.OUT", std::string("[Item0]\nItemName=A\nIconPath=C:\\\nIconFileName=") + name +
+                                   "\nOriginalName=Gamma\n");
+        EXPECT_EQ(LoadLayout(0, "C:\\LAYOUTS\\I.OUT"), 1);
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_NE(Boxes()[0].find("Invalid Icon Loaded"), std::string::npos) << Boxes()[0];
+        EXPECT_TRUE(AppletLog().empty()) << "the library's code ran: " << AppletLog().front();
+    }
+}
+
+TEST_F(Layout, ALoadTakesTimeInProportionToItsSections) {
+    std::string file;
+    const char* names[] = {"Alpha", "Beta", "Gamma"};
+    for (int n = 0; n < 3000; ++n)
+        file += Section(n, names[n % 3], "ItemInfo=Help line " + std::to_string(n) + "\nHelpFile=HELP.HLP\n",
+                        "Item " + std::to_string(n));
+    Write("LAYOUTS/BIG.OUT", file);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadLayout(0, "C:\\LAYOUTS\\BIG.OUT"), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20.0) << "3,000 sections";
+    EXPECT_STREQ(ItemTable[0].ItemName, "Item 2997");  // the last section of each item wins
+    EXPECT_STREQ(ItemTable[2].ItemInfo, "Help line 2999");
 }
 
 TEST_F(Layout, SaveRenumbersInTableOrderAndDropsStaleSections) {

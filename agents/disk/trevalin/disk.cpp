@@ -52,8 +52,8 @@ int16_t CachedDirectory::IsGreater(const CachedRecord& other) const {
 }
 void CachedDirectory::Merge(CachedRecord& other) {
     auto& o = static_cast<CachedDirectory&>(other);
-    rec.entries += o.rec.entries;
-    rec.bytes += o.rec.bytes;
+    rec.entries = AddSaturated(rec.entries, o.rec.entries);
+    rec.bytes = AddSaturated(rec.bytes, o.rec.bytes);
     o.Assign(*this);
 }
 CachedRecord* CachedDirectory::Clone() const {
@@ -74,8 +74,8 @@ int16_t CachedOwner::IsGreater(const CachedRecord& other) const {
 }
 void CachedOwner::Merge(CachedRecord& other) {
     auto& o = static_cast<CachedOwner&>(other);
-    rec.files += o.rec.files;
-    rec.bytes += o.rec.bytes;
+    rec.files = AddSaturated(rec.files, o.rec.files);
+    rec.bytes = AddSaturated(rec.bytes, o.rec.bytes);
     o.Assign(*this);
 }
 CachedRecord* CachedOwner::Clone() const {
@@ -197,8 +197,8 @@ void OwnerCache::Rejoin(CachedRecord& record) {
     stored.rec = e.rec;
     if (!Load(stored)) return;
     e.rec.id = stored.rec.id;
-    e.rec.files += stored.rec.files;
-    e.rec.bytes += stored.rec.bytes;
+    e.rec.files = AddSaturated(e.rec.files, stored.rec.files);
+    e.rec.bytes = AddSaturated(e.rec.bytes, stored.rec.bytes);
 }
 
 // ---- The data-file module ---------------------------------------------------------------------

@@ -17,6 +17,11 @@ constexpr size_t kOwnerKey1Size = 4 + 128;
 // Key 0 of the directory file: scan time, path, volume id.
 constexpr size_t kDirectoryKeySize = 136;
 
+// A count or a byte total grows to FFFFFFFFh and stays there.
+inline uint32_t AddSaturated(uint32_t total, uint32_t more) {
+    return more > UINT32_MAX - total ? UINT32_MAX : total + more;
+}
+
 template <typename Record>
 class CachedOf : public CachedRecord {
 public:

@@ -1,5 +1,11 @@
 // The volume scan: the walk of each volume through its drive, the volume,
 // directory and owner records it puts into its caches, and the final flush.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -58,6 +64,12 @@ void SetPumpHook(void (*hook)()) { g_pumpHook = hook; }
 int16_t PumpMessages() {
     if (g_pumpHook) g_pumpHook();
     if (State().cancel) return 1;
+    // The queue is looked at every few milliseconds, not before every entry:
+    // the user sees no difference, and the walk does not wait on the desktop.
+    static std::chrono::steady_clock::time_point next;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next) return 0;
+    next = now + std::chrono::milliseconds(10);
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) continue;
@@ -65,6 +77,69 @@ int16_t PumpMessages() {
         DispatchMessage(&msg);
     }
     return State().cancel ? 1 : 0;
+}
+
+// The directory cache's puts, each a record-manager call when the cache
+// writes one out, run on a thread of their own so that the walk does not wait
+// for them. The cache sees the same puts in the same order as without it.
+class VolumeScan::DirectoryWriter {
+public:
+    explicit DirectoryWriter(DirectoryCache& cache) : cache_(cache), thread_([this] { Run(); }) {}
+    ~DirectoryWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void Put(CachedDirectory& dir) {
+        auto copy = std::make_unique<CachedDirectory>();
+        copy->Assign(dir);
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kQueued; });
+        queue_.push_back(std::move(copy));
+        wake_.notify_one();
+    }
+    void Drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+
+private:
+    static constexpr size_t kQueued = 256;
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            std::unique_ptr<CachedDirectory> dir = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            cache_.Put(*dir, 0);
+            dir.reset();
+            lock.lock();
+            busy_ = false;
+            room_.notify_all();
+        }
+    }
+    DirectoryCache& cache_;
+    std::mutex mutex_;
+    std::condition_variable wake_, room_;
+    std::deque<std::unique_ptr<CachedDirectory>> queue_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+void VolumeScan::PutDirectory(CachedDirectory& dir) {
+    if (!writer_) writer_ = std::make_unique<DirectoryWriter>(*directories_);
+    writer_->Put(dir);
+}
+
+void VolumeScan::Drain() {
+    if (writer_) writer_->Drain();
 }
 
 VolumeScan::VolumeScan(const char* dataset, ProgressBar* progress, int16_t ownerDetection, int16_t capacity)
@@ -79,6 +154,7 @@ VolumeScan::VolumeScan(const char* dataset, ProgressBar* progress, int16_t owner
 }
 
 VolumeScan::~VolumeScan() {
+    writer_.reset();  // every directory put
     FinalFlush();
     delete volumeFile_;
     delete owners_;
@@ -159,6 +235,7 @@ void VolumeScan::ScanVolume(const char* drive, const char* server, const char* v
 
 void VolumeScan::ScanDirectory(const VolumeRecord& volume, uint32_t ownerId, const std::string& path, int32_t time) {
     Walk(volume, ownerId, path, time, "");
+    Drain();
 }
 
 // One directory and its subtree; host is the directory's host path when the
@@ -190,8 +267,8 @@ void VolumeScan::Walk(const VolumeRecord& volume, uint32_t ownerId, const std::s
             if (PumpMessages()) return;
             if (e.name[0] == '.') continue;
             ++files_;
-            ++dir.rec.entries;
-            dir.rec.bytes += e.size;
+            dir.rec.entries = AddSaturated(dir.rec.entries, 1);
+            dir.rec.bytes = AddSaturated(dir.rec.bytes, e.size);
             if (e.attributes & dos::kAttrDirectory) {
                 subs.push_back({e.name, e.date, e.time});
                 continue;
@@ -210,7 +287,7 @@ void VolumeScan::Walk(const VolumeRecord& volume, uint32_t ownerId, const std::s
         }
         hostDir = search.HostDirectory();
     }
-    directories_->Put(dir, 0);
+    PutDirectory(dir);
     ++directories_n_;
     if (State().status) {
         char text[32];

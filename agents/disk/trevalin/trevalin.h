@@ -5,6 +5,7 @@
 // scans.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "agents/disk/trevalin/disk.h"
@@ -131,6 +132,11 @@ public:
     uint32_t Blocks() const { return blocks_; }
 
 private:
+    // Puts the walk's directory records into the directory cache beside the
+    // walk, in the walk's order; Drain waits until it has put every one.
+    class DirectoryWriter;
+    void PutDirectory(CachedDirectory& dir);
+    void Drain();
     void FinalFlush();
     void Walk(const VolumeRecord& volume, uint32_t ownerId, const std::string& path, int32_t time,
               const std::string& host);
@@ -147,6 +153,7 @@ private:
     int16_t ownerDetection_;
     ProgressBar* progress_;
     char groups_[128] = {};
+    std::unique_ptr<DirectoryWriter> writer_;
 };
 // 1 when the user cancelled; else dispatches what waits and answers 0.
 int16_t PumpMessages();

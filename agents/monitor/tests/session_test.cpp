@@ -82,12 +82,13 @@ TEST_F(Session, AnotherProgramsMeteredStartIsCountedOnceAndLoggedOutWhenItEnds) 
     ASSERT_TRUE(StartMonitorProgram({D()}));
     auto r = Other({"exec", "C:\\APPS\\WP.EXE"});
     EXPECT_EQ(r.out, "started\n") << r.err;
-    EXPECT_EQ(InUse(1), 1);
-    // The program has ended (its starter stayed until then): the monitor's timer logs it out.
-    EXPECT_TRUE(Eventually([&] { return Dump(14).empty(); }));
+    // The program has ended (its starter stayed until then), so the monitor's
+    // timer may have logged it out already: its one logout shows it was counted.
+    EXPECT_TRUE(Eventually([&] { return Dump(14).empty() && Dump(19).size() == 1; }));
     EXPECT_EQ(InUse(1), 0);
     EXPECT_EQ(ProgramRecord(1)["freeCopies"], 3);
     ASSERT_EQ(Dump(19).size(), 1u);
+    EXPECT_EQ(Dump(19)[0]["type"], 11) << "a logout of a counted start";
 
     r = Other({"loadmodule", "C:\\APPS\\WP.EXE"});
     EXPECT_EQ(r.out, "started\n") << r.err;
@@ -156,6 +157,18 @@ TEST_F(Session, AStartUpThatFailsLateStopsTheRecordManagerItStarted) {
               "OK\nbeep 0\n");
     EXPECT_TRUE(Eventually([&] { return box.ServerPid() == 0; })) << "the record manager it started is stopped";
     EXPECT_NE(::access(StateFile().c_str(), F_OK), 0) << "no replacement was left";
+}
+
+TEST_F(Session, TheEndOfTheMonitorLeavesTheAdministratorsServerRunning) {
+    ReleaseRecordManager();  // only the monitor uses the server the administrator started
+    const pid_t server = box.ServerPid();
+    ASSERT_NE(server, 0);
+    ASSERT_TRUE(StartMonitorProgram({D()}));
+    EXPECT_EQ(Other({"close"}).out, "monitor\n");
+    EXPECT_EQ(WaitMonitor(), 0);
+    // A server asked to stop goes once its last session ends: two sessions after the monitor's.
+    for (int i = 0; i < 2; ++i) Dump(13);
+    EXPECT_EQ(box.ServerPid(), server);
 }
 
 TEST_F(Session, ASecondMonitorBeepsAndEnds) {

@@ -224,6 +224,63 @@ TEST_F(MoruskRun, ADueJobOfEachKindRunsAndMovesOn) {
 
 // ---- Start-up ---------------------------------------------------------------------------------
 
+TEST_F(Morusk, TwoCopiesStartedTogetherBothRunAndTheAdministratorsServerSurvives) {
+    // Only the copies use the administrator's server: this process leaves it.
+    windataset::StopRecordManager();
+    const pid_t server = box.ServerPid();
+    ASSERT_NE(server, 0);
+    ASSERT_TRUE(win::JoinSession());
+    const std::string title = "Velmo Scheduler Agent - ";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        struct Copy {
+            std::string group;
+            pid_t pid = -1;
+            HWND window = 0;
+        } copies[] = {{"NIGHT"}, {"DAY"}};
+        ::setenv("KUV_DESKTOP", "headless", 1);
+        for (Copy& c : copies) {
+            std::string program = std::string(KUV_BIN_DIR) + "/morusk", d = "-d:" + Dataset(), n = "-n:" + c.group;
+            char* argv[] = {program.data(), d.data(), n.data(), nullptr};
+            posix_spawn_file_actions_t fa;
+            posix_spawn_file_actions_init(&fa);
+            posix_spawn_file_actions_addopen(&fa, 2, (box.Dir() + "/" + c.group + ".err").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_EQ(::posix_spawn(&c.pid, argv[0], &fa, nullptr, argv, environ), 0);
+            posix_spawn_file_actions_destroy(&fa);
+        }
+        ::unsetenv("KUV_DESKTOP");
+        for (Copy& c : copies) {
+            int status = 0;
+            bool ended = false;
+            for (int i = 0; i < 2000 && !c.window && !ended; ++i) {
+                c.window = FindWindow("batchserver", (title + c.group).c_str());
+                ended = !c.window && ::waitpid(c.pid, &status, WNOHANG) == c.pid;
+                if (!c.window && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (ended) c.pid = -1;
+            EXPECT_NE(c.window, 0) << c.group << ": " << Slurp(box.Dir() + "/" + c.group + ".err");
+        }
+        for (Copy& c : copies) {
+            if (c.pid < 0) continue;
+            if (c.window) PostMessage(c.window, WM_CLOSE, 0, 0);
+            else ::kill(c.pid, SIGTERM);
+            int status = 0;
+            ::waitpid(c.pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.group;
+            EXPECT_EQ(Slurp(box.Dir() + "/" + c.group + ".err"), "") << c.group;
+        }
+        // A server asked to stop goes once its last session ends: two sessions after the copies'.
+        for (int i = 0; i < 2; ++i) {
+            RunResult r = box.Run({"kuvdb", "dump", Dataset(), "25"});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
+        EXPECT_EQ(box.ServerPid(), server);
+    }
+    win::LeaveSession();
+    ASSERT_EQ(windataset::StartRecordManager(nullptr, nullptr), 1);
+}
+
 TEST_F(Morusk, StartUpFailuresEndWithOne) {
     struct Case {
         std::vector<std::string> args;

@@ -185,6 +185,10 @@ TEST_F(KrtlIcons, RoundTrip) {
     EXPECT_EQ(LoadLibraryIcon(ProgramInstance(), path.c_str(), "Tools", "Mail"), 0) << "not in that folder";
     EXPECT_EQ(LoadLibraryIcon(ProgramInstance(), path.c_str(), "None", "Disk"), 0);
     EXPECT_EQ(LoadLibraryIcon(ProgramInstance(), (dir.path() + "/missing.qil").c_str(), "Tools", "Disk"), 0);
+    // A FIFO is no icon library and is not waited on.
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe.qil").c_str(), 0644), 0);
+    EXPECT_EQ(LoadLibraryIcon(ProgramInstance(), (dir.path() + "/pipe.qil").c_str(), "Tools", "Disk"), 0);
+    EXPECT_EQ(_lopen((dir.path() + "/pipe.qil").c_str(), OF_READ), HFILE_ERROR);
     FreeIconLibrary(0);
 }
 

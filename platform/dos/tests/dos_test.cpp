@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,50 @@ TEST(DirSearch, EntriesAsFindFirstAndFindNextGiveThem) {
     uint16_t time, date;
     dos::PackDateTime(std::time(nullptr), time, date);
     EXPECT_EQ(e.date, date);
+    ws::ResetProfile();
+}
+
+TEST(DirSearch, ALinkIsAnEntryOfItsOwnAndNeverADirectory) {
+    kuvtest::TempDir t("kuvdos");
+    for (const char* d : {"/X", "/X/LOOP", "/out"}) ::mkdir((t.path() + d).c_str(), 0755);
+    Touch(t.path() + "/out/BIG.DAT");
+    const std::string loop = t.path() + "/X/LOOP";
+    const std::string outside = t.path() + "/out";
+    for (const auto& [target, name] : std::vector<std::pair<std::string, std::string>>{
+             {".", "/SELF"}, {"..", "/UP"}, {outside, "/OUT"}, {outside + "/BIG.DAT", "/FILE"}, {"none", "/GONE"}})
+        ASSERT_EQ(::symlink(target.c_str(), (loop + name).c_str()), 0) << name;
+    ws::LoadProfileText("[drives]\nX=" + t.path() + "/X\n");
+    std::map<std::string, dos::DirEntry> found;
+    dos::DirSearch s;
+    dos::DirEntry e;
+    for (bool more = s.First("X:\\LOOP\\*.*", 0x16, e); more; more = s.Next(e)) found[e.name] = e;
+    EXPECT_EQ(found.size(), 7u) << "the dot entries and the five links, the dangling one too";
+    for (const auto& [name, target] : std::map<std::string, std::string>{
+             {"SELF", "."}, {"UP", ".."}, {"OUT", outside}, {"FILE", outside + "/BIG.DAT"}, {"GONE", "none"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(found.count(name));
+        EXPECT_EQ(found[name].attributes & dos::kAttrDirectory, 0) << "not walked as a directory";
+        EXPECT_EQ(found[name].size, target.size()) << "the link's own size";
+    }
+    // Without the directory attribute the links are found as the files they are.
+    EXPECT_EQ(dos::FindEntries("X:\\LOOP\\*.*", 0).size(), 5u);
+    ws::ResetProfile();
+}
+
+TEST(OpenRead, OnlyARegularFileIsOpenedAndNothingIsWaitedOn) {
+    kuvtest::TempDir t("kuvdos");
+    Touch(t.path() + "/A.TXT");
+    ::mkdir((t.path() + "/DIR").c_str(), 0755);
+    ASSERT_EQ(::mkfifo((t.path() + "/PIPE").c_str(), 0644), 0);
+    ws::LoadProfileText("[drives]\nX=" + t.path() + "\n");
+    const int a = dos::OpenRead("X:\\A.TXT");
+    ASSERT_GE(a, 0);
+    char c = 0;
+    EXPECT_EQ(dos::Read(a, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    dos::Close(a);
+    EXPECT_EQ(dos::OpenRead("X:\\DIR"), -1);
+    EXPECT_EQ(dos::OpenRead("X:\\PIPE"), -1);
     ws::ResetProfile();
 }
 

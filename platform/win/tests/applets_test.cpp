@@ -57,6 +57,9 @@ TEST_F(WinApplets, ALibraryByItsPathWhileItsFileIsThere) {
 
 TEST_F(WinApplets, ExtractIcon) {
     InstallMain();
+    // A library's icons come from it once it is loaded; ExtractIcon loads none.
+    const HINSTANCE main = LoadLibrary("C:\\WIN\\SYSTEM\\MAIN.CPL");
+    ASSERT_GT(main, 32);
     EXPECT_EQ(ExtractIcon(0, "C:\\WIN\\SYSTEM\\MAIN.CPL", UINT(-1)), 10);
     const HICON icon = ExtractIcon(0, "C:\\WIN\\SYSTEM\\MAIN.CPL", 7);
     EXPECT_GT(icon, 1);
@@ -84,6 +87,10 @@ TEST_F(WinApplets, ExtractIcon) {
     EXPECT_EQ(ExtractIcon(0, "C:\\A.ICO", 1), 0);
     std::ofstream(dir.path() + "/c/BAD.ICO") << "not an icon";
     EXPECT_EQ(ExtractIcon(0, "C:\\BAD.ICO", 0), 1);
+    // Only a regular file is read: a FIFO is not waited on.
+    ASSERT_EQ(::mkfifo((dir.path() + "/c/PIPE.ICO").c_str(), 0644), 0);
+    EXPECT_EQ(ExtractIcon(0, "C:\\PIPE.ICO", 0), 1);
+    FreeLibrary(main);
 }
 
 TEST(WinSecret, SaltedHashes) {

@@ -105,6 +105,24 @@ TEST_F(WinProfile, ReadsByWindowsRules) {
     EXPECT_EQ(Read("btrieve", "options", "", "NOFILE.INI"), "");
 }
 
+TEST_F(WinProfile, AFileChangedInPlaceIsReadAgain) {
+    // Rewritten at once with the same size, in place, by another name moved
+    // over it and by a write: each read sees the text now there.
+    Put(Data("A.INI"), "[s]\nk=1\n");
+    EXPECT_EQ(Read("s", "k", "", "C:\\DATA\\A.INI"), "1");
+    Put(Data("A.INI"), "[s]\nk=2\n");
+    EXPECT_EQ(Read("s", "k", "", "C:\\DATA\\A.INI"), "2");
+    Put(Data("B.INI"), "[s]\nk=3\n");
+    ASSERT_EQ(::rename(Data("B.INI").c_str(), Data("A.INI").c_str()), 0);
+    EXPECT_EQ(Read("s", "k", "", "C:\\DATA\\A.INI"), "3");
+    ASSERT_TRUE(WritePrivateProfileString("s", "k", "4", "C:\\DATA\\A.INI"));
+    EXPECT_EQ(Read("s", "k", "", "C:\\DATA\\A.INI"), "4");
+    Put(Data("A.INI"), "[s]\nk=5\n");
+    EXPECT_EQ(Read("s", "k", "", "C:\\DATA\\A.INI"), "5");
+    ::unlink(Data("A.INI").c_str());
+    EXPECT_EQ(Read("s", "k", "gone", "C:\\DATA\\A.INI"), "gone");
+}
+
 TEST_F(WinProfile, ListsTheKeysOfASection) {
     Put(Win("KUV.INI"), kIni);
     char out[128];

@@ -483,6 +483,88 @@ TEST_F(Session, ABadPeerDoesNotUpsetTheProgram) {
     EXPECT_STREQ(e.text, "FINE");
 }
 
+TEST_F(Session, HalfSentRequestsHoldUpNobody) {
+    ASSERT_TRUE(Serve("one", "SessChild", "Child One"));
+    const HWND h = Child("Child One");
+    const std::string sock = Run() + "/win-" + std::to_string(pids_.back()) + ".sock";
+    std::vector<int> stalled;
+    for (int i = 0; i < 20; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const uint32_t half[3] = {0x4B575331, 1, uint32_t(h)};  // a request's first bytes, and no more
+        ASSERT_EQ(::send(fd, half, sizeof half, MSG_NOSIGNAL), ssize_t(sizeof half));
+        stalled.push_back(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Echo e{"fine", 4};
+    EXPECT_EQ(SendMessage(h, kEcho, 0, reinterpret_cast<LPARAM>(&e)), 50);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    for (int fd : stalled) ::close(fd);
+}
+
+// The start time of a process as /proc gives it (field 22 of its stat).
+std::string StartTime(int pid) {
+    std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream in(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) in >> field;
+    return field;
+}
+
+TEST_F(Session, APeerThatOnlySaysItIsStillThereIsGivenUpAfterTheTimeout) {
+    // A window of the session whose program's socket is a peer that takes the send and then,
+    // instead of an answer, says "still here" again and again without ever taking a message.
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    pids_.push_back(other);
+    ASSERT_TRUE(Eventually([&] { return Slurp("/proc/" + std::to_string(other) + "/cmdline").rfind("sleep", 0) == 0; }));
+    const HWND fake = 0xFF00;
+    std::ofstream(Run() + "/win-session", std::ios::app)
+        << "W ff00 40 " << other << ' ' << StartTime(other) << " Fake Fake\n";
+    const std::string sock = Run() + "/win-" + std::to_string(other) + ".sock";
+    struct Case {
+        const char* what;
+        std::string beat;
+    } cases[] = {
+        {"a bare byte", "H"},
+        {"a count that never moves", std::string("H\0\0\0\0\7\0\0\0", 9)},
+    };
+    win::SetSendTimeout(800);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(sock.c_str());
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        std::thread peer([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0) return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+            while (std::chrono::steady_clock::now() < until &&
+                   ::send(fd, c.beat.data(), c.beat.size(), MSG_NOSIGNAL) == ssize_t(c.beat.size()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(fd);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Echo e{"held", 1};
+        EXPECT_EQ(SendMessage(fake, kEcho, 0, reinterpret_cast<LPARAM>(&e)), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+        ::shutdown(listener, SHUT_RDWR);
+        peer.join();
+        ::close(listener);
+    }
+    ::unlink(sock.c_str());
+}
+
 TEST_F(Session, WinrunStartsAProgramInTheSession) {
     auto run = [&](std::vector<std::string> args) {
         std::vector<char*> argv;
@@ -514,3 +596,89 @@ TEST_F(Session, WinrunStartsAProgramInTheSession) {
 }
 
 }  // namespace
+
+// ---- A module's classes serve its later instances ----------------------------------------------
+
+class LaterInstances : public Session {
+protected:
+    // Starts sessprog on its own (not through WinExec), as two starts from outside the session
+    // come in: each joins the session by itself.
+    int Spawn(const std::string& name, const std::string& title) {
+        const std::string program = std::string(KUV_BIN_DIR) + "/sessprog";
+        const std::string file = File(name);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(program.c_str(), program.c_str(), file.c_str(), "first", "FirstOnly", title.c_str(), "20000",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        pids_.push_back(pid);
+        return pid;
+    }
+    // The instance and previous instance the copy noted once its window stood.
+    bool Ready(const std::string& name, HINSTANCE& instance, HINSTANCE& previous) {
+        if (!Eventually([&] { return Slurp(File(name)).find("ready") != std::string::npos; }, 20000)) return false;
+        std::istringstream in(Slurp(File(name)));
+        std::string word;
+        int pid = 0;
+        unsigned self = 0, before = 0;
+        in >> word >> pid >> self >> before;
+        instance = HINSTANCE(self);
+        previous = HINSTANCE(before);
+        return true;
+    }
+    // The copy's window answers through the procedure of the class.
+    void Answers(const std::string& title) {
+        const HWND h = FindWindow(nullptr, title.c_str());
+        ASSERT_NE(h, 0) << title;
+        Echo e{"copy", 3};
+        EXPECT_EQ(SendMessage(h, kEcho, 0, reinterpret_cast<LPARAM>(&e)), 48) << title;
+        EXPECT_STREQ(e.text, "COPY");
+    }
+    static int ExitCode(int pid) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid) return -2;  // still running
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(LaterInstances, TwoCopiesStartedTogetherBothMakeTheirWindows) {
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::string a = "a" + std::to_string(round), b = "b" + std::to_string(round);
+        const int pa = Spawn(a, "Copy " + a);
+        const int pb = Spawn(b, "Copy " + b);
+        HINSTANCE ia = 0, pia = 0, ib = 0, pib = 0;
+        ASSERT_TRUE(Ready(a, ia, pia)) << "exit " << ExitCode(pa);
+        ASSERT_TRUE(Ready(b, ib, pib)) << "exit " << ExitCode(pb);
+        EXPECT_TRUE((pia == 0 && pib == ia) || (pib == 0 && pia == ib))
+            << "exactly one is first, and it is the other's previous instance: " << pia << " " << pib;
+        Answers("Copy " + a);
+        Answers("Copy " + b);
+        for (int pid : {pa, pb}) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pids_.clear();
+        EXPECT_TRUE(Eventually([] { return GetModuleHandle("SESSPROG") == 0; }));
+    }
+}
+
+TEST_F(LaterInstances, TheClassOutlivesTheInstanceThatRegisteredIt) {
+    const int first = Spawn("first", "Copy One");
+    HINSTANCE i1 = 0, p1 = 0, i2 = 0, p2 = 0, i3 = 0, p3 = 0;
+    ASSERT_TRUE(Ready("first", i1, p1));
+    EXPECT_EQ(p1, 0);
+    Spawn("second", "Copy Two");
+    ASSERT_TRUE(Ready("second", i2, p2));
+    EXPECT_EQ(p2, i1);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ASSERT_TRUE(Eventually([] { return FindWindow(nullptr, "Copy One") == 0; }));
+    // The module still runs in the second copy, which registered nothing: its class stays the module's.
+    Spawn("third", "Copy Three");
+    ASSERT_TRUE(Ready("third", i3, p3));
+    EXPECT_EQ(p3, i2);
+    Answers("Copy Two");
+    Answers("Copy Three");
+}

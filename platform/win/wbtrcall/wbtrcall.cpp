@@ -15,6 +15,7 @@ namespace wbtrcall {
 namespace {
 
 int g_starts = 0;
+bool g_loaded = false;  // a start of this process's count started the server
 
 std::string OwnDirectory() {
     char buf[4096];
@@ -38,6 +39,7 @@ int16_t Start(const char* program, const std::string& options) {
     if (!recmgr::Answers()) {
         // The started program's exit code proves nothing: the start counts when the server answers.
         if (!Spawn(program, options) || !recmgr::Answers()) return recmgr::kNotLoaded;
+        g_loaded = true;
     }
     ++g_starts;
     return 0;
@@ -65,8 +67,13 @@ int16_t StartRequester(const char* options) { return Start("brequest", options ?
 int16_t Stop() {
     if (g_starts == 0) return 0;
     if (--g_starts > 0) return 0;
-    uint16_t length = 0;
-    RecordCall(recmgr::kOpStop, nullptr, nullptr, &length, nullptr, 0, 0);
+    // As the DOS loader: only a server this process started is asked to stop (it
+    // goes once no other session is left); one that answered already is only left.
+    if (g_loaded) {
+        uint16_t length = 0;
+        RecordCall(recmgr::kOpStop, nullptr, nullptr, &length, nullptr, 0, 0);
+    }
+    g_loaded = false;
     recmgr::Disconnect();
     return 0;
 }

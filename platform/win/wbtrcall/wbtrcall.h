@@ -7,8 +7,10 @@
 // Starts and stops are counted per process: a start makes sure the server
 // answers (starting "btrieve", or "brequest" for the requester, found beside
 // the program or along PATH, when none does) and counts one; a stop counts one
-// down, and only the last ends the process's session (operation 25), with the
-// files it holds open. The server itself exits once no session is left.
+// down, and only the last ends the process's session, with the files it holds
+// open. A server that one of the counted starts started is asked to stop
+// (operation 25: it exits once no other session is left); a server that
+// answered already, started by someone else, keeps running.
 #include <cstdint>
 
 namespace wbtrcall {

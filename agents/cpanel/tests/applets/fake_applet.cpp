@@ -22,6 +22,11 @@ namespace {
 
 [[maybe_unused]] HINSTANCE Self() { return GetModuleHandle(FAKE_NAME); }
 
+#ifdef FAKE_CONSTRUCTOR
+// Code that runs as soon as the library is loaded.
+[[gnu::constructor]] void Loaded() { Log(0, -1); }
+#endif
+
 #ifndef FAKE_NO_ENTRY
 LONG_PTR CPlApplet(HWND, UINT message, LPARAM l1, LPARAM l2) {
     Log(message, l1);

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "agents/disk/trevalin/tests/lanfixture.h"
 #include "dataset/dataset.h"
@@ -28,6 +31,17 @@ protected:
     }
     void Map(const char* drive = "F:", const char* volume = "FS1/SYS:") {
         ASSERT_EQ(Net().NetMapDrive(drive, volume, ""), 1);
+    }
+    // One file of an owner of volume 1 at scan time 1000, as the walk puts it; its owner id.
+    static uint32_t PutOwner(OwnerCache& cache, const char* name, uint32_t bytes) {
+        CachedOwner o;
+        o.rec.scanTime = 1000;
+        o.rec.volumeId = 1;
+        std::strcpy(o.rec.owner, name);
+        o.rec.files = 1;
+        o.rec.bytes = bytes;
+        cache.Put(o, cache.Contains(o) ? 0 : 1);
+        return o.rec.id;
     }
     std::map<std::string, DirectoryRecord> ByPath() {
         std::map<std::string, DirectoryRecord> out;
@@ -261,16 +275,7 @@ TEST_F(Scan, LaterRunsAreTestedAndEarlierOnesAreNot) {
 
 TEST_F(Scan, AnOwnerWrittenOutToMakeRoomKeepsItsWholeTotals) {
     OwnerCache cache(Dataset().c_str(), 2);
-    auto put = [&](const char* name, uint32_t bytes) {
-        CachedOwner o;
-        o.rec.scanTime = 1000;
-        o.rec.volumeId = 1;
-        std::strcpy(o.rec.owner, name);
-        o.rec.files = 1;
-        o.rec.bytes = bytes;
-        cache.Put(o, cache.Contains(o) ? 0 : 1);
-        return o.rec.id;
-    };
+    auto put = [&](const char* name, uint32_t bytes) { return PutOwner(cache, name, bytes); };
     const uint32_t id = put("ANN", 10);
     put("ANN", 20);
     put("BOB", 1);
@@ -282,6 +287,80 @@ TEST_F(Scan, AnOwnerWrittenOutToMakeRoomKeepsItsWholeTotals) {
     for (const OwnerRecord& o : Owners()) totals[o.owner] = {o.files, o.bytes};
     EXPECT_EQ(totals["ANN"], std::make_pair(3u, 35u));
     EXPECT_EQ(totals.size(), 3u);
+}
+
+TEST_F(Scan, TotalsStopAtTheirLargestValue) {
+    // Three sparse files of 4 GiB and more: each is found as FFFFFFFFh bytes,
+    // and the directory's and the owner's totals stay there.
+    ::mkdir((Sys() + "/HUGE").c_str(), 0755);
+    for (const char* name : {"/HUGE/A.IMG", "/HUGE/B.IMG", "/HUGE/C.IMG"}) {
+        WriteFile(Sys() + name, 0);
+        ASSERT_EQ(::truncate((Sys() + name).c_str(), (off_t(4) << 30) + 1), 0) << name;
+    }
+    WriteFile(Sys() + "/HUGE/D.TXT", 7);
+    Map();
+    {
+        VolumeScan scan(Dataset().c_str(), nullptr, 1);
+        scan.ScanVolume("F:", "FS1", "FS1/SYS:");
+    }
+    auto dirs = ByPath();
+    ASSERT_TRUE(dirs.count("\\HUGE\\"));
+    EXPECT_EQ(dirs["\\HUGE\\"].entries, 4u);
+    EXPECT_EQ(dirs["\\HUGE\\"].bytes, 0xFFFFFFFFu);
+    const OwnerRecord* joe = nullptr;
+    auto owners = Owners();
+    for (const OwnerRecord& o : owners)
+        if (std::string(o.owner) == "JOE") joe = &o;
+    ASSERT_NE(joe, nullptr);
+    EXPECT_EQ(joe->files, 4u);
+    EXPECT_EQ(joe->bytes, 0xFFFFFFFFu);
+}
+
+TEST_F(Scan, AnOwnerMetAgainAfterItWasWrittenOutSaturatesToo) {
+    OwnerCache cache(Dataset().c_str(), 1);
+    for (const auto& [name, bytes] : std::vector<std::pair<const char*, uint32_t>>{
+             {"ANN", 0xFFFFFFF0u}, {"BOB", 1}, {"ANN", 0x20}})
+        PutOwner(cache, name, bytes);
+    cache.Flush(0);
+    std::map<std::string, uint32_t> totals;
+    for (const OwnerRecord& o : Owners()) totals[o.owner] = o.bytes;
+    EXPECT_EQ(totals["ANN"], 0xFFFFFFFFu);
+}
+
+// A DOS volume has no links: one is counted as an entry of its own and never walked.
+TEST_F(Scan, LinksAreNotWalked) {
+    const std::string outside = box.Dir() + "/outside";
+    ::mkdir(outside.c_str(), 0755);
+    WriteFile(outside + "/FAR.DAT", 300000);
+    ::mkdir((Sys() + "/LOOP").c_str(), 0755);
+    WriteFile(Sys() + "/LOOP/IN.DAT", 110);
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {".", "SELF"}, {"..", "UP"}, {outside, "OUT"}, {outside + "/FAR.DAT", "FAR"}};
+    size_t linkBytes = 0;
+    for (const auto& [target, name] : links) {
+        ASSERT_EQ(::symlink(target.c_str(), (Sys() + "/LOOP/" + name).c_str()), 0) << name;
+        linkBytes += target.size();
+    }
+    Map();
+    uint32_t dirsWalked;
+    {
+        VolumeScan scan(Dataset().c_str(), nullptr, 1);
+        scan.ScanVolume("F:", "FS1", "FS1/SYS:");
+        dirsWalked = scan.DirectoriesWalked();
+    }
+    EXPECT_EQ(dirsWalked, 4u) << "the root, PUBLIC, SYSTEM and LOOP";
+    auto dirs = ByPath();
+    EXPECT_EQ(dirs.size(), 4u);
+    ASSERT_TRUE(dirs.count("\\LOOP\\"));
+    EXPECT_EQ(dirs["\\LOOP\\"].entries, 5u) << "the file and the four links";
+    EXPECT_EQ(dirs["\\LOOP\\"].bytes, 110u + linkBytes) << "each link with its own size";
+    uint32_t files = 0, bytes = 0;
+    for (const OwnerRecord& o : Owners()) {
+        files += o.files;
+        bytes += o.bytes;
+    }
+    EXPECT_EQ(files, 5u);
+    EXPECT_EQ(bytes, 110u + linkBytes) << "nothing outside the volume";
 }
 
 TEST_F(Scan, StoreFindsOrInsertsAndWritesTheIdBack) {

@@ -187,6 +187,22 @@ const std::string kDialog =
     "Disk Monitor: no display to answer it (cancel dialog \"Disk Monitor\")\nHelp: TREVALIH.HLP is not shown without "
     "a display\n";
 
+TEST_F(TrevalinRun, AScanLeavesTheAdministratorsServerRunning) {
+    Tree();
+    ASSERT_EQ(box.StartServer(), 0);
+    const pid_t server = box.ServerPid();
+    RunResult r = Trevalin({"-batch", "-d:" + Dataset(), "-v:FS1/SYS:"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    // A server asked to stop goes once its last session ends: two sessions after the scan's.
+    for (int i = 0; i < 2; ++i) {
+        r = box.Run({"kuvdb", "dump", Dataset(), "22"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    EXPECT_EQ(box.ServerPid(), server);
+    EXPECT_FALSE(Dump("22").empty());
+}
+
 TEST_F(TrevalinRun, OptionDecisions) {
     struct Case {
         const char* name;

@@ -200,6 +200,28 @@ TEST_F(Keldanw, AGoodPostLandsInFile21AndEndClosesIt) {
     EXPECT_TRUE(ServerGone()) << "keldanw stopped the record manager it started";
 }
 
+TEST_F(Keldanw, ARecordManagerTheAdministratorStartedKeepsRunningAfterThePost) {
+    ASSERT_EQ(box.StartServer(), 0);
+    const pid_t server = box.ServerPid();
+    RunResult r = Windows({"-t:WINPOST", "-l:3", D()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(box.ServerPid(), server);
+    r = box.Run({"kuvdb", "dump", Dataset(), "21"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("WINPOST"), std::string::npos) << r.out;
+    r = box.Run({"keldan", "-t:DOSPOST", "-l:2", D()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Btrieve Initialization Error"), std::string::npos) << r.out;
+    EXPECT_EQ(box.ServerPid(), server) << "nobody but the administrator stops it";
+    box.Run({"kuvdb", "stop"});
+    ASSERT_TRUE(ServerGone());
+    auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_STREQ(records[0].tag, "DOSPOST");
+    EXPECT_STREQ(records[1].tag, "WINPOST");
+}
+
 TEST_F(Keldanw, KuvIniOnlyInTheWindowsDirectoryIsTheWindowsAgentsAndNotTheDosAgents) {
     std::ofstream(Win() + "/KUV.INI") << "[Velmo Event Agent]\r\ntag = FROMWIN\r\ndataset=" << Dataset()
                                       << "\r\nlevel='5'\r\n";

@@ -1,5 +1,7 @@
 // The session tests' program: "sessprog FILE serve CLASS TITLE LIFEMS" makes
-// a top-level window that answers the tests' messages for LIFEMS ms, and
+// a top-level window that answers the tests' messages for LIFEMS ms ("first"
+// in place of "serve" registers the class only when there is no previous
+// instance, as Windows programs do), and
 // "sessprog FILE exec COMMAND..." starts a program with WinExec; each
 // writes what it did to FILE.
 #include <chrono>
@@ -98,7 +100,7 @@ int WinMainOf(HINSTANCE instance, HINSTANCE previous, const char*, int) {
         Note("exec " + std::to_string(WinExec(line.c_str(), SW_SHOWNORMAL)));
         return 0;
     }
-    if (action != "serve" || argc < 6) return 2;
+    if ((action != "serve" && action != "first") || argc < 6) return 2;
     win::SetMessageBuffer(kEcho, sizeof(Echo));
     win::SetMessageBuffer(kBounce, sizeof(Echo));
     win::SetMessageBuffer(kBounced, sizeof(Echo));
@@ -108,7 +110,7 @@ int WinMainOf(HINSTANCE instance, HINSTANCE previous, const char*, int) {
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;
     wc.lpszClassName = argv[3];
-    if (!RegisterClass(&wc)) return 3;
+    if ((action == "serve" || !previous) && !RegisterClass(&wc)) return 3;
     HWND hwnd = CreateWindow(argv[3], argv[4], 0, 0, 0, 0, 0, 0, 0, instance, nullptr);
     if (!hwnd) return 4;
     SetTimer(hwnd, 1, UINT(std::stoul(argv[5])), nullptr);

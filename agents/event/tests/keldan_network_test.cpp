@@ -1,7 +1,8 @@
-// keldan on a NetWare workstation: the event's user id, server, station and
-// groups come from the bindery of the simulated LAN, not from the V_
-// variables; a LAN description or [netware] section that cannot be used
-// stops it with a message and exit code 1.
+// keldan on each network type: the event's user id, server, station and
+// groups come from the network, not from the V_ variables; a LAN description
+// or profile section that cannot be used stops it with a message and exit
+// code 1, or, where the network's rule says so, is said and the variables
+// stand in.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,28 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/networks.h"
 #include "platform/testing/sandbox.h"
-#include "platform/testing/lan.h"
 
 namespace {
 
 using nlohmann::json;
 using recmgr::testing::RunResult;
 
-class KeldanNetWare : public ::testing::Test {
+class KeldanOnLan : public ::testing::Test {
 protected:
     recmgr::testing::Sandbox box;
     kuvtest::Lan lan{box.Dir() + "/lan"};
     std::string env = box.Dir() + "/env";
 
-    void SetUp() override {
-        // The variables say otherwise than the bindery.
-        std::ofstream(env) << "V_USER=vuser\nV_SERVER=VSERVER\nV_STATION=VSTATION\nV_GROUPS=LOCAL\n";
-        Workstation(lan.Profile("00001b1234ab", "JOE"));
-    }
+    void SetUp() override { std::ofstream(env) << kuvtest::kVariables; }
+    // The workstation with these network sections.
     void Workstation(const std::string& network) {
-        lan.Write();
         box.Profile("[dos]\nversion=6.22\nenvironment=" + env + "\n" + network);
+    }
+    void MakeDataset() {
+        ASSERT_EQ(box.StartServer(), 0);
+        ASSERT_EQ(box.Run({"kuvdb", "create", Dataset(), "21"}).exitCode, 0);
     }
     std::string Dataset() const { return box.Files() + "/EV.DSD"; }
     std::vector<json> Events() {
@@ -45,28 +46,34 @@ protected:
     }
 };
 
-TEST_F(KeldanNetWare, TheEventCarriesTheBinderyIdentity) {
-    ASSERT_EQ(box.StartServer(), 0);
-    ASSERT_EQ(box.Run({"kuvdb", "create", Dataset(), "21"}).exitCode, 0);
-    RunResult r = box.Run({"keldan", "-t:BOOT", "-l:3", "-d:" + Dataset()});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "");
-    // ANN at another workstation on the same LAN.
-    Workstation(lan.Profile("00001B0000BB", "ANN", "FS1", "connection=7\n"));
-    r = box.Run({"keldan", "-t:BOOT", "-l:3", "-d:" + Dataset()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+class KeldanOnNetwork : public KeldanOnLan, public ::testing::WithParamInterface<kuvtest::Network> {};
+
+TEST_P(KeldanOnNetwork, TheEventCarriesTheNetworksIdentity) {
+    const kuvtest::Network& n = GetParam();
+    n.prepare(lan, box.Dir());
+    lan.Write();
+    MakeDataset();
+    for (int ws = 0; ws < 2; ++ws) {
+        Workstation(n.profile(lan, box.Dir(), ws));
+        RunResult r = box.Run({"keldan", "-t:BOOT", "-l:3", "-d:" + Dataset()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
     std::vector<json> events = Events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0]["userId"], "JOE");
-    EXPECT_EQ(events[0]["server"], "FS1");
-    EXPECT_EQ(events[0]["station"], "00001B1234AB") << "the node address";
-    EXPECT_EQ(events[0]["groups"], "EVERYONE,STAFF,LOCAL") << "the bindery's groups, then V_GROUPS";
-    EXPECT_EQ(events[1]["userId"], "ANN");
-    EXPECT_EQ(events[1]["station"], "00001B0000BB");
-    EXPECT_EQ(events[1]["groups"], "EVERYONE,STAFF,ADMIN,LOCAL");
+    for (int ws = 0; ws < 2; ++ws) {
+        const kuvtest::Identity& id = n.identity[ws];
+        EXPECT_EQ(events[ws]["userId"], id.userId) << ws;
+        EXPECT_EQ(events[ws]["server"], id.server) << ws;
+        EXPECT_EQ(events[ws]["station"], id.station) << ws;
+        EXPECT_EQ(events[ws]["groups"], id.groups) << ws << ": the network's groups, then V_GROUPS";
+    }
 }
 
-TEST_F(KeldanNetWare, ALanOrSectionThatCannotBeUsedStopsIt) {
+INSTANTIATE_TEST_SUITE_P(Networks, KeldanOnNetwork, ::testing::ValuesIn(kuvtest::Networks()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeldanOnLan, ANetWareLanOrSectionThatCannotBeUsedStopsIt) {
     // Mistakes as a new user would make them, each with the line that names it.
     const std::string base = "[network]\nipx=1\nlan=" + lan.Path() + "\n";
     struct Case {
@@ -115,7 +122,7 @@ TEST_F(KeldanNetWare, ALanOrSectionThatCannotBeUsedStopsIt) {
     };
     for (const Case& c : cases) {
         lan = kuvtest::Lan(box.Dir() + "/lan");
-        box.Profile("[dos]\nversion=6.22\nenvironment=" + env + "\n" + c.network);
+        Workstation(c.network);
         c.change(lan);
         RunResult r = box.Run({"keldan", "-t:BOOT", "-d:" + Dataset()});
         EXPECT_EQ(r.exitCode, 1) << c.what;
@@ -124,6 +131,53 @@ TEST_F(KeldanNetWare, ALanOrSectionThatCannotBeUsedStopsIt) {
         EXPECT_NE(first.find(c.says), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(r.err.substr(first.size()), "Network Initialization Error!\n") << c.what << ": " << r.err;
     }
+}
+
+TEST_F(KeldanOnLan, ADirectoryProfileThatCannotBeUsedStopsIt) {
+    kuvtest::AddDirectory(lan);
+    lan.Write();
+    Workstation(kuvtest::DirectoryProfile(lan, "00001B1234AB", "CN=Nobody.OU=Sales.O=Acme"));
+    RunResult r = box.Run({"keldan", "-t:BOOT", "-d:" + Dataset()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("[netware] directory_user CN=Nobody.OU=Sales.O=Acme is not a user of the directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Network Initialization Error!"), std::string::npos) << r.err;
+}
+
+TEST_F(KeldanOnLan, ALanManagerDescriptionThatCannotBeUsedIsSaidAndTheVariablesStandIn) {
+    kuvtest::AddLanManDomain(lan);
+    lan.doc["lanman"]["users"][1]["password"] = "SECRET";
+    lan.Write();
+    Workstation(kuvtest::LanManProfile(lan, "WS1", "JOE", "SRV1"));
+    MakeDataset();
+    RunResult r = box.Run({"keldan", "-t:BOOT", "-l:3", "-d:" + Dataset()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("kuv: LAN description " + lan.Path() + ": lanman: user JOE: password: it is not a crypt(3)", 0),
+              0u)
+        << r.err;
+    std::vector<json> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["userId"], "JOE") << "the workstation's own answer";
+    EXPECT_EQ(events[0]["server"], "SRV1");
+    EXPECT_EQ(events[0]["station"], "WS1");
+    EXPECT_EQ(events[0]["groups"], "") << "no server answers: no group list";
+}
+
+TEST_F(KeldanOnLan, NobodyLoggedInAtAVinesStationTheVariablesStandIn) {
+    const kuvtest::Network& vines = kuvtest::Networks()[3];
+    vines.prepare(lan, box.Dir());
+    lan.Write();
+    Workstation("[drives]\nZ=" + box.Dir() + "/z\n" + kuvtest::VinesProfile(lan, "", "8001"));
+    MakeDataset();
+    RunResult r = box.Run({"keldan", "-t:BOOT", "-l:3", "-d:" + Dataset()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    std::vector<json> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["userId"], "vuser");
+    EXPECT_EQ(events[0]["server"], "VSERVER") << "no session without a login to ask StreetTalk";
+    EXPECT_EQ(events[0]["station"], "0027A1B08001") << "the station's address needs none";
 }
 
 }  // namespace
