@@ -75,6 +75,7 @@ int16_t LanManEnumShares(const char*, int16_t, void* buffer, uint16_t size, uint
 int16_t LanManAddUse(const char*, int16_t, const void*, uint16_t) { return kAbsent; }
 
 int16_t LanManSendMessage(const char*, const char*, const void*, uint16_t) { return kAbsent; }
+int16_t LanManTakeMessages(void (*)(const char*, const char*, void*), void*) { return kAbsent; }
 
 int16_t LanManGetServerInfo(const char*, int16_t, void* buffer, uint16_t size, uint16_t* needed) {
     return Information(buffer, size, needed);

@@ -7,6 +7,7 @@
 #include "netlib/netware/internal.h"
 #include "netlib/netware/netware.h"
 #include "platform/dos/dos.h"
+#include "platform/net/lan.h"
 #include "platform/net/netware.h"
 
 namespace netware {
@@ -139,6 +140,7 @@ int OwnerName(uint16_t conn, uint32_t id, char* owner) {
 }
 
 int InnerGetFileOwner(const char* path, char* owner) {
+    lan::StateBatch batch;  // its calls look at one state of the LAN
     uint16_t conn = 0;
     uint8_t handle = 0;
     char nwPath[kNwPathSize] = {};

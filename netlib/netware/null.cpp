@@ -215,6 +215,8 @@ uint16_t NWGetBroadcastMessage(uint16_t, char* text) {
     return kAbsent;
 }
 
+uint16_t NwTakeBroadcastMessages(uint16_t, void (*)(const char*, void*), void*) { return kAbsent; }
+
 uint16_t NwBroadcastToConnections(uint16_t, const char*, uint16_t count, const uint16_t*, uint8_t* status) {
     if (status) std::memset(status, kNwNotSent, count);
     return kAbsent;

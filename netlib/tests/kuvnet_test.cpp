@@ -1,7 +1,9 @@
 // kuvnet end to end: a message sent at one workstation of the simulated LAN
 // shows at the other, each workstation a profile of its own.
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "platform/testing/lan.h"
+#include "platform/testing/lanman.h"
 #include "platform/testing/ndslan.h"
+#include "platform/testing/vines.h"
 #include "platform/testing/tempdir.h"
 
 extern char** environ;
@@ -107,6 +111,74 @@ TEST_F(Kuvnet, ADirectoryMessageShowsAtTheRecipientsWorkstation) {
     EXPECT_EQ(Run("john.ini", {"messages"}).out, "JOHN_DOE: Lunch\n") << "John is in STAFF too";
     r = Run("john.ini", {"send", "Nomad.Sales.Acme", "x"});
     EXPECT_EQ(r.code, 1) << "a user without a message server";
+}
+
+TEST_F(Kuvnet, ControlCharactersOfAMessageAreShownEscaped) {
+    ASSERT_EQ(Run("joe.ini", {"messages"}).code, 0);
+    ASSERT_EQ(Run("ann.ini", {"send", "JOE", "Hi\x1b[2J\a\rX\x7f\xc2\x9b" "6n\tZ \xc3\xa9 G:\\P"}).code, 0);
+    Ran r = Run("joe.ini", {"messages"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "From ANN[2]: Hi\\x1B[2J\\x07\\x0DX\\x7F\\xC2\\x9B6n\\x09Z \xc3\xa9 G:\\P\n");
+}
+
+// A queue far longer than a station's own: each message taken costs one message.
+TEST_F(Kuvnet, ALongQueueIsShownAtOnce) {
+    ASSERT_EQ(Run("joe.ini", {"messages"}).code, 0);
+    const std::string path = dir + "/lan/state/netware.json";
+    std::ifstream in(path);
+    nlohmann::json doc = nlohmann::json::parse(in);
+    in.close();
+    constexpr int kMessages = 10000;
+    nlohmann::json& joe = doc["servers"]["FS1"]["1"];
+    ASSERT_EQ(joe["station"], "00001B000001");
+    for (int i = 0; i < kMessages; ++i) joe["messages"].push_back("From ANN[2]: message " + std::to_string(i));
+    std::ofstream(path) << doc.dump(1);
+    auto start = std::chrono::steady_clock::now();
+    Ran r = Run("joe.ini", {"messages"});
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n)
+        if (line != "From ANN[2]: message " + std::to_string(n)) {
+            ADD_FAILURE() << "line " << n << ": " << line;
+            break;
+        }
+    EXPECT_EQ(n, kMessages);
+    EXPECT_LT(took, 20.0) << "a message taken costs what one message costs";
+    EXPECT_EQ(Run("joe.ini", {"messages"}).out, "") << "taken";
+}
+
+TEST_F(Kuvnet, MessagesOfALanManagerWorkstation) {
+    kuvtest::AddLanManDomain(lan);
+    lan.Write();
+    std::ofstream(dir + "/ws1.ini") << kuvtest::LanManProfile(lan, "WS1", "JOE");
+    std::ofstream(dir + "/ws2.ini") << kuvtest::LanManProfile(lan, "WS2", "ANN");
+    Ran r = Run("ws1.ini", {"messages"});  // JOE logs on at WS1
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(Run("ws2.ini", {"send", "JOE", "Backup starts at six"}).code, 0);
+    ASSERT_EQ(Run("ws2.ini", {"send", "WS1", "Lunch\x1b[2J"}).code, 0);
+    r = Run("ws1.ini", {"messages"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "From WS2: Backup starts at six\nFrom WS2: Lunch\\x1B[2J\n");
+    EXPECT_EQ(Run("ws1.ini", {"messages"}).out, "") << "taken";
+    EXPECT_EQ(Run("ws2.ini", {"messages"}).out, "") << "none for ANN";
+}
+
+TEST_F(Kuvnet, MessagesOfAVinesWorkstation) {
+    kuvtest::AddStreetTalk(lan);
+    lan.Write();
+    std::ofstream(dir + "/ann.ini") << kuvtest::VinesProfile(lan, "ANN@SALES@ACME", "8001");
+    std::ofstream(dir + "/joe.ini") << kuvtest::VinesProfile(lan, "JOE@ADMIN@ACME", "8002");
+    ASSERT_EQ(Run("joe.ini", {"messages"}).code, 0);
+    Ran r = Run("ann.ini", {"send", "joe@admin", "Backup starts at six"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(Run("ann.ini", {"send", "joe@admin", "Lunch\a"}).code, 0);
+    r = Run("joe.ini", {"messages"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "From ANN@SALES@ACME: Backup starts at six\nFrom ANN@SALES@ACME: Lunch\\x07\n");
+    EXPECT_EQ(Run("joe.ini", {"messages"}).out, "") << "taken";
 }
 
 TEST_F(Kuvnet, CommandLineAndNetwork) {

@@ -130,6 +130,22 @@ enum class Dots {
 // current directory) it is kept.
 std::string Descend(std::string base, const std::string& rest, Dots dots) {
     const bool relative = base.empty();
+    {
+        // A path whose names all exist as written is itself: one look-up for them all.
+        std::string whole = base;
+        bool plain = true;
+        for (size_t i = 0; i < rest.size() && plain;) {
+            while (i < rest.size() && IsSep(rest[i])) ++i;
+            size_t j = i;
+            while (j < rest.size() && !IsSep(rest[j])) ++j;
+            if (j == i) break;
+            std::string comp = rest.substr(i, j - i);
+            plain = comp != "." && comp != "..";
+            whole += (whole.empty() || whole.back() == '/' ? "" : "/") + comp;
+            i = j;
+        }
+        if (plain && whole != base && Exists(whole)) return whole;
+    }
     std::vector<size_t> names;  // base's length before each name appended
     size_t i = 0;
     while (i < rest.size()) {

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <strings.h>
 #include <sys/file.h>
@@ -108,13 +109,40 @@ State Parse(std::istream& in) {
     return s;
 }
 
-// Read afresh at every use: another program may have changed it.
+// As it stands at every use: another program may have changed it. What was
+// read is kept while the file keeps its identity (inode, size, times); it is
+// only ever replaced whole, by rename. The file met again with the identity it
+// had when it was read from the checked runtime directory needs no new check.
 State Load() {
+    static std::mutex lock;
+    static std::string lastPath;
+    static struct stat lastStat{};
+    static State last;
+    auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+    struct stat st{};
+    char name[512];
+    if (ws::RuntimeDirName(name, sizeof name) < sizeof name) {
+        const std::string named = std::string(name) + "/redirections";
+        std::lock_guard<std::mutex> hold(lock);
+        if (!lastPath.empty() && lastPath == named && ::stat(named.c_str(), &st) == 0 && same(lastStat, st))
+            return last;
+    }
     const std::string path = StatePath();
     if (path.empty()) return State{};
+    if (::stat(path.c_str(), &st) != 0) return State{};
     std::ifstream in(path);
     if (!in) return State{};
-    return Parse(in);
+    State s = Parse(in);
+    // Kept with the identity seen before the read: one changed since is read again next time.
+    std::lock_guard<std::mutex> hold(lock);
+    lastPath = path;
+    lastStat = st;
+    last = s;
+    return s;
 }
 
 bool Save(const State& s) {

@@ -119,6 +119,13 @@ bool SameName(const std::string& a, const std::string& b);
 std::vector<std::string> PathComponents(const std::string& path);
 
 // ---- The state ------------------------------------------------------------------
+//
+// The state directory is the user's: made with mode 0700 when missing; one
+// that exists must belong to the user, and loses write for group and others.
+// Documents are written 0600 and read only as regular files of at most
+// kMaxStateDocument bytes.
+
+constexpr long kMaxStateDocument = 16L << 20;
 
 // Runs change on the state document name (an empty object when it does not
 // exist yet) under the state directory's lock, and writes it back when change
@@ -130,6 +137,22 @@ bool ReadState(const Description& lan, const std::string& name, nlohmann::json& 
 // Its text as it stands ("{}" when it does not exist), for callers that keep
 // what they made of the last text they read.
 bool ReadStateText(const Description& lan, const std::string& name, std::string& out, std::string* error = nullptr);
+// The same text as kept since it was last read, and a number that is the same
+// as long as the text is: the file is read again only when its identity (its
+// inode, size and times) changed.
+bool ReadStateShared(const Description& lan, const std::string& name, std::shared_ptr<const std::string>& out,
+                     uint64_t& version, std::string* error = nullptr);
+
+// While one lives on a thread, each document read there is checked for a
+// change once: the calls that make one operation of a caller see one state.
+// Changes made under the lock always start from the document as it stands.
+class StateBatch {
+public:
+    StateBatch();
+    ~StateBatch();
+    StateBatch(const StateBatch&) = delete;
+    StateBatch& operator=(const StateBatch&) = delete;
+};
 
 // ---- Test hooks -------------------------------------------------------------------
 
@@ -145,7 +168,7 @@ int32_t EnterCall(const char* call);
 long CallCount(const std::string& call);
 
 // Counters of what must balance: "attach" and "detach", "temp-handle" and
-// "release-handle".
+// "release-handle"; and "state read", the state documents read from their files.
 void Count(const char* counter, long delta = 1);
 long Counter(const std::string& counter);
 // Clears the counters and the call counts.

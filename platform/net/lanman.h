@@ -172,6 +172,10 @@ int16_t LanManAddUse(const char* server, int16_t level, const void* buffer, uint
 // the message queue of the recipient, a user logged on or the computer name of
 // a workstation logged on, in the LAN's state. server nullptr.
 int16_t LanManSendMessage(const char* server, const char* recipient, const void* text, uint16_t length);
+// Takes every message waiting for the workstation, those of its user logged
+// on and then those of its computer name, each oldest first, at once, and
+// hands each to each with the computer name it came from.
+int16_t LanManTakeMessages(void (*each)(const char* from, const char* text, void* data), void* data);
 
 // ---- The program's heap ------------------------------------------------------------------------
 // Where the callers' enumeration buffers come from. Tests exhaust it with

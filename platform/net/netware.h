@@ -223,6 +223,9 @@ uint16_t NwMapDriveBase(uint16_t drive, uint16_t conn, uint8_t dirHandle, const 
 // The first message waiting for the station's connection on conn's server,
 // taken from its queue (256 bytes; empty when none waits).
 uint16_t NWGetBroadcastMessage(uint16_t conn, char* text);
+// Takes every message waiting there at once, oldest first, and hands each to
+// each (at most 255 characters; empty ones are dropped unseen).
+uint16_t NwTakeBroadcastMessages(uint16_t conn, void (*each)(const char* text, void* data), void* data);
 // Puts the message (at most 255 characters) into the queues of the listed
 // connection numbers of conn's server; one status byte each.
 uint16_t NwBroadcastToConnections(uint16_t conn, const char* message, uint16_t count, const uint16_t* list,

@@ -31,12 +31,12 @@ bool Matches(const char* pattern, const char* name) {
 uint16_t ServerOf(const char* call, uint16_t conn, const lan::FileServer*& fs, State* state = nullptr) {
     const Client* c = nullptr;
     if (uint16_t e = Enter(call, c)) return e;
-    State s;
+    std::shared_ptr<const State> s = Read();
     Target t;
-    if (!Read(s)) return kNwFailure;
-    if (uint16_t e = Resolve(*c, s, conn, t)) return e;
+    if (!s) return kNwFailure;
+    if (uint16_t e = Resolve(*c, *s, conn, t)) return e;
     fs = t.server;
-    if (state) *state = std::move(s);
+    if (state) *state = *s;
     return 0;
 }
 

@@ -181,24 +181,31 @@ uint16_t Enter(const char* call, const Client*& c) {
 
 std::string Key(const std::string& serverName) { return Upper(serverName); }
 
-bool Read(State& out) {
+std::shared_ptr<const State> Read() {
     const Client* c = Started();
-    if (!c) return false;
-    // Every call reads the document; the same text as last time is not decoded again.
+    if (!c) return nullptr;
+    // The document is decoded again only when its text is another than last time.
     static std::mutex lock;
-    static std::string lastText;
-    static State last;
-    std::string text;
-    if (!ReadStateText(*c->lan, "netware", text)) return false;
+    static uint64_t lastVersion = 0;
+    static std::shared_ptr<const State> last;
+    std::shared_ptr<const std::string> text;
+    uint64_t version = 0;
+    if (!ReadStateShared(*c->lan, "netware", text, version)) return nullptr;
     std::lock_guard<std::mutex> hold(lock);
-    if (text != lastText || lastText.empty()) {
-        json doc = json::parse(text, nullptr, false);
-        State decoded;
-        if (doc.is_discarded() || !doc.is_object() || !Decode(doc, decoded)) return false;
+    if (!last || version != lastVersion) {
+        json doc = json::parse(*text, nullptr, false);
+        auto decoded = std::make_shared<State>();
+        if (doc.is_discarded() || !doc.is_object() || !Decode(doc, *decoded)) return nullptr;
         last = std::move(decoded);
-        lastText = std::move(text);
+        lastVersion = version;
     }
-    out = last;
+    return last;
+}
+
+bool Read(State& out) {
+    std::shared_ptr<const State> s = Read();
+    if (!s) return false;
+    out = *s;
     return true;
 }
 

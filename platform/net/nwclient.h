@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ uint16_t Enter(const char* call, const Client*& c);
 
 // The state as it stands; false when it cannot be read.
 bool Read(State& out);
+// The same, shared with the other calls while the document stays as it is; nullptr when it cannot be read.
+std::shared_ptr<const State> Read();
 // Runs change on the state under the lock; the state is written when it
 // answers 0. Answers change's code, or kNwFailure when the state cannot be used.
 uint16_t Change(const std::function<uint16_t(State&)>& change);

@@ -2,6 +2,8 @@
 // directory handles, volume figures and file and directory entries.
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -34,7 +36,7 @@ uint16_t Locate(const Target& t, uint8_t dirHandle, const char* path, std::strin
 
 struct Found {
     Target target;
-    State state;
+    std::shared_ptr<const State> state;
     std::string path;  // volume form
     std::string host;
 };
@@ -43,8 +45,9 @@ struct Found {
 uint16_t Find(const char* call, uint16_t conn, uint8_t dirHandle, const char* path, Found& f) {
     const Client* c = nullptr;
     if (uint16_t e = Enter(call, c)) return e;
-    if (!Read(f.state)) return kNwFailure;
-    if (uint16_t e = Resolve(*c, f.state, conn, f.target)) return e;
+    f.state = Read();
+    if (!f.state) return kNwFailure;
+    if (uint16_t e = Resolve(*c, *f.state, conn, f.target)) return e;
     if (uint16_t e = Locate(f.target, dirHandle, path, f.path)) return e;
     f.host = HostOf(*f.target.server, f.path);
     return 0;
@@ -100,13 +103,32 @@ Figures FiguresOf(const lan::Volume& v) {
 
 uint16_t Cut16(uint32_t n) { return uint16_t(n > 0xFFFF ? 0xFFFF : n); }
 
-// The bindery user that stands for a host user, else the supervisor (0 when none).
-uint32_t OwnerOf(const lan::FileServer& fs, uid_t uid) {
+// The host user's name ("" when the user database has none), looked up once
+// per user id and process: a scan asks for the same few owners again and again.
+std::string HostUserName(uid_t uid) {
+    static std::mutex lock;
+    static std::map<uid_t, std::string> names;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = names.find(uid);
+        if (it != names.end()) return it->second;
+    }
     struct passwd pw{};
     struct passwd* found = nullptr;
     std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found) {
-        auto it = fs.owners.find(found->pw_name);
+    std::string name;
+    int rc = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found);
+    if (rc == 0 && found) name = found->pw_name;
+    std::lock_guard<std::mutex> hold(lock);
+    if (rc == 0) names[uid] = name;  // an error (not "no such user") is asked again next time
+    return name;
+}
+
+// The bindery user that stands for a host user, else the supervisor (0 when none).
+uint32_t OwnerOf(const lan::FileServer& fs, uid_t uid) {
+    std::string name = HostUserName(uid);
+    if (!name.empty()) {
+        auto it = fs.owners.find(name);
         if (it != fs.owners.end()) return it->second;
     }
     const lan::BinderyObject* supervisor = fs.Supervisor();
@@ -135,8 +157,9 @@ uint16_t NwSplitNetWarePath(const char* fullPath, uint16_t* conn, uint8_t* dirHa
     if (uint16_t e = Enter("NwSplitNetWarePath", c)) return e;
     if (!fullPath) return kNwInvalidPath;
     std::string text = fullPath;
-    State s;
-    if (!Read(s)) return kNwFailure;
+    std::shared_ptr<const State> held = Read();
+    if (!held) return kNwFailure;
+    const State& s = *held;
     std::string server, volumePath;
     bool drivePath = text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
     if (drivePath) {

@@ -25,6 +25,28 @@ uint16_t NWGetBroadcastMessage(uint16_t conn, char* text) {
     return 0;
 }
 
+uint16_t NwTakeBroadcastMessages(uint16_t conn, void (*each)(const char* text, void* data), void* data) {
+    const Client* c = nullptr;
+    if (uint16_t e = Enter("NwTakeBroadcastMessages", c)) return e;
+    constexpr uint16_t kNoneWaits = 0xFFFF;  // not written back: nothing changed
+    std::vector<std::string> taken;
+    uint16_t code = Change([&](State& s) -> uint16_t {
+        Target t;
+        if (uint16_t e = Resolve(*c, s, conn, t)) return e;
+        Connection& target = s.servers[Key(t.server->name)][t.number];
+        if (target.messages.empty()) return kNoneWaits;
+        taken.swap(target.messages);
+        return 0;
+    });
+    if (code && code != kNoneWaits) return code;
+    for (const std::string& message : taken) {
+        char text[256];
+        Put(text, sizeof text, message);
+        if (text[0] && each) each(text, data);
+    }
+    return 0;
+}
+
 uint16_t NwBroadcastToConnections(uint16_t conn, const char* message, uint16_t count, const uint16_t* list,
                                   uint8_t* status) {
     const Client* c = nullptr;

@@ -121,6 +121,12 @@ constexpr uint16_t kStBadRequest = 1019;    // kind 3: the request could not be 
 constexpr uint16_t kStNotLoggedIn = 1022;   // credentials of no login
 constexpr uint16_t kStNoSuchAttribute = 1031;
 
+// ---- Messages ------------------------------------------------------------------------------
+// Takes every message sent to the station's user (none when nobody is logged
+// in), oldest first, at once, and hands each to each with its sender's
+// StreetTalk name. false when the LAN's state cannot be used.
+bool TakeMessages(void (*each)(const char* from, const char* text, void* data), void* data);
+
 // ---- Test hooks ------------------------------------------------------------------------------
 // They belong to the process; nothing of them reaches the LAN's state.
 enum class Trouble : uint8_t {

@@ -351,7 +351,7 @@ public:
         std::filesystem::create_directories(ArtefactDir(), ec);
         const std::string path = ArtefactDir() + "/" + name + ".png";
         std::filesystem::remove(path, ec);
-        if (Tool({"import", "-display", name_, "-window", window, path}) != 0) return "";
+        if (Tool({"timeout", "60", "import", "-display", name_, "-window", window, path}) != 0) return "";
         return std::filesystem::exists(path) ? path : "";
     }
     // The number of colours of an image (0 when it cannot be read).

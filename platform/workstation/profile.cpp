@@ -209,6 +209,12 @@ std::string RuntimeDir() {
         RuntimeDirName(longer.data(), longer.size());
         dir = longer.data();
     }
+    // Made once: while it stands as the user's own, nothing is made or changed.
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) == 0 && RuntimeDirPrivate(st.st_mode, st.st_uid)) {
+        t_runtimeDirError.clear();
+        return dir;
+    }
     EnsureDir(dir, 0700);
     t_runtimeDirError = CheckRuntimeDir(dir);
     return t_runtimeDirError.empty() ? dir : std::string();

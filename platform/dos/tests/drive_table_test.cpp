@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -45,6 +46,24 @@ protected:
         return r.carry ? r.ax : 0;
     }
 };
+
+// What this process read of the table is kept, but a change by another process is seen.
+TEST_F(DriveTable, AChangeOfAnotherProcessIsSeen) {
+    dos::NetWareDrive g{"FS1", "SYS:", dir + "/vol"};
+    ASSERT_EQ(dos::MapNetWareDrive('G', g), 0);
+    ASSERT_EQ(dos::KindOfDrive('G'), dos::DriveKind::NetWare);
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(dos::MapNetWareDrive('K', g) == 0 && Int21(0x5F04, "G:") == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dos::KindOfDrive('G'), dos::DriveKind::None);
+    EXPECT_EQ(dos::KindOfDrive('K'), dos::DriveKind::NetWare);
+    // A path whose names exist as written and one that differs in case resolve alike.
+    EXPECT_EQ(dos::HostPath("K:\\Public"), dir + "/vol/Public");
+    EXPECT_EQ(dos::HostPath("K:\\PUBLIC\\..\\public"), dir + "/vol/Public");
+    EXPECT_EQ(dos::HostPath("K:\\Public\\NEW"), dir + "/vol/Public/NEW");
+}
 
 TEST_F(DriveTable, NetWareDrivesBesideRedirections) {
     dos::NetWareDrive g{"FS1", "SYS:", dir + "/vol"};

@@ -49,12 +49,12 @@ TEST(TrevalinX, TheSelectionListsTheVolumesAndTheStatusBarMoves) {
     struct statvfs fs{};
     ASSERT_EQ(::statvfs(sys.c_str(), &fs), 0);
     const uint64_t used = (uint64_t(fs.f_blocks) - uint64_t(fs.f_bavail)) * fs.f_frsize;
-    const int dirs = 1000;
+    const int dirs = 2000;
     const off_t sparse = off_t(std::min<uint64_t>(used * 9 / 10 / dirs, 0xF0000000u));
     for (int d = 0; d < dirs; ++d) {
         const std::string dir = sys + "/D" + std::to_string(d);
         ::mkdir(dir.c_str(), 0755);
-        for (int f = 0; f < 30; ++f) std::ofstream(dir + "/F" + std::to_string(f)) << std::string(size_t(100 * f), 'q');
+        for (int f = 0; f < 50; ++f) std::ofstream(dir + "/F" + std::to_string(f)) << std::string(size_t(100 * f), 'q');
         ASSERT_EQ(::truncate((dir + "/SPARSE").c_str(), 0), -1);
         std::ofstream(dir + "/SPARSE").close();
         ASSERT_EQ(::truncate((dir + "/SPARSE").c_str(), sparse), 0);
