@@ -49,7 +49,7 @@ TEST(TrevalinX, TheSelectionListsTheVolumesAndTheStatusBarMoves) {
     struct statvfs fs{};
     ASSERT_EQ(::statvfs(sys.c_str(), &fs), 0);
     const uint64_t used = (uint64_t(fs.f_blocks) - uint64_t(fs.f_bavail)) * fs.f_frsize;
-    const int dirs = 2000;
+    const int dirs = 5000;
     const off_t sparse = off_t(std::min<uint64_t>(used * 9 / 10 / dirs, 0xF0000000u));
     for (int d = 0; d < dirs; ++d) {
         const std::string dir = sys + "/D" + std::to_string(d);
