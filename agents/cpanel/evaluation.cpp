@@ -27,11 +27,7 @@ int16_t Test(int16_t (*test)(const char*), const char* list, int16_t def) {
 void PreparePath(const char* list, char (&buffer)[300]) {
     CopyField(buffer, 256, list);
     if (Evaluation.TrimText) Evaluation.TrimText(buffer);
-    if (Evaluation.ExpandEnvVars) {
-        // The expansion works in 128 bytes of the buffer.
-        buffer[127] = '\0';
-        Evaluation.ExpandEnvVars(buffer);
-    }
+    if (Evaluation.ExpandEnvVars) Evaluation.ExpandEnvVars(buffer);
 }
 
 UINT ErrorText(int code) {

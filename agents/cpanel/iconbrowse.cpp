@@ -256,6 +256,7 @@ BOOL BROWSEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 char file[83] = {};
                 std::string initial = DirectoryPart(g.filePath);
                 if (initial.empty() && !g.filePath.empty()) initial = DirectoryPart(dos::FullPath(g.filePath));
+                if (g.filePath.empty()) initial = dos::FullPath(".");
                 if (initial.size() > 68) initial.resize(68);
                 OPENFILENAME ofn;
                 ofn.hwndOwner = dialog;

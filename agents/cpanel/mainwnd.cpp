@@ -6,6 +6,7 @@
 #include "agents/cpanel/cpanel.h"
 #include "agents/cpanel/strings.h"
 #include "agents/cpanel/system.h"
+#include "platform/win/ctl3d.h"
 
 namespace cpanel {
 
@@ -268,7 +269,7 @@ void Create(HWND w) {
     const int h = StatusHeight(w);
     g_list = CreateWindow("LISTBOX", "",
                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED |
-                              LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT,
+                              LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN | LBS_WANTKEYBOARDINPUT,
                           0, 0, c.right, c.bottom - h, w, HMENU(kItemListId), ProgramInstanceHandle, nullptr);
     if (!g_list) return;
     SendMessage(g_list, LB_RESETCONTENT, 0, 0);
@@ -491,6 +492,8 @@ HWND StartControlPanel(HINSTANCE instance, int show) {
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char*, int show) {
+    Ctl3dRegister(instance);
+    Ctl3dAutoSubclass(instance);
     if (previous) {
         if (const HWND other = FindWindow("flexorinWClass", nullptr)) SetActiveWindow(other);
         return 1;
@@ -501,6 +504,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char*, int show) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    Ctl3dUnregister(instance);
     FreeTextRing();
     return int(msg.wParam);
 }

@@ -176,14 +176,13 @@ int TalvorFsMain(int argc, char** argv) {
     auto* app = new TMeterApp;
     int result;
     if (!NetInit()) {
+        // An early exit: the network layer is left without NetEnd.
         ShowErrorBox("Network Initialization Error");
         result = kFsOther;
-    } else if (argc < 2) {
-        result = Shown(ShowUsageDialog);
     } else {
-        result = Dispatch(argc, argv);
+        result = argc < 2 ? Shown(ShowUsageDialog) : Dispatch(argc, argv);
+        NetEnd();
     }
-    NetEnd();
     TObject::destroy(app);
     SetMeterFrontEnd(nullptr);
     return result;

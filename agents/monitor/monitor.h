@@ -10,6 +10,10 @@
 
 #include "platform/win/win.h"
 
+namespace krtl {
+struct Imports;
+}
+
 namespace talvorwn {
 
 // ---- String resources ----------------------------------------------------------------
@@ -126,9 +130,11 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
 // monitor's window, or 0 when the monitor ends (its boxes and beeps shown,
 // everything it had set up undone).
 HWND StartMonitor(HINSTANCE instance, HINSTANCE previous, char** arguments, int count);
-// The end after the message loop: the interception out, the window gone, the
-// record manager stopped, the network layer ended.
+// The end after the message loop: the window gone, the network layer ended,
+// the record manager stopped, then the interception out.
 void EndMonitor();
+// The KRTL operations the monitor calls, as bound at its start.
+krtl::Imports& MonitorImports();
 
 // The settings of this run.
 const Settings& CurrentSettings();

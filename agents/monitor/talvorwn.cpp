@@ -8,6 +8,7 @@
 #include "agents/monitor/intercept.h"
 #include "agents/monitor/internal.h"
 #include "netlib/krtl/krtl.h"
+#include "platform/win/ctl3d.h"
 #include "windataset/windataset.h"
 
 namespace talvorwn {
@@ -98,6 +99,7 @@ const win::ModuleDefinition& Module() {
     return m;
 }
 
+krtl::Imports& MonitorImports() { return gKrtl; }
 HINSTANCE Instance() { return gInstance ? gInstance : win::ProgramInstance(); }
 const Settings& CurrentSettings() { return gSettings; }
 Settings& MutableSettings() { return gSettings; }
@@ -110,6 +112,7 @@ namespace {
 struct Started {
     HINSTANCE instance = 0;
     bool classRegistered = false;
+    bool ctl3d = false;
     bool network = false;
     bool recordManager = false;
     HWND window = 0;
@@ -120,14 +123,15 @@ Started gStarted;
 
 void EndMonitor() {
     Started& st = gStarted;
-    if (InterceptionInstalled()) RemoveInterception();
     if (st.window && IsWindow(st.window)) DestroyWindow(st.window);
     st.window = 0;
-    if (st.recordManager && !windataset::StopRecordManager()) MessageBeep(0);
     if (st.network && !gKrtl.NetEnd()) MessageBeep(0);
+    if (st.recordManager && !windataset::StopRecordManager()) MessageBeep(0);
+    if (InterceptionInstalled()) RemoveInterception();
     ForgetRunning();
     ForgetDatasetUsers();
     SetMeterFrontEnd(nullptr);
+    if (st.ctl3d) Ctl3dUnregister(st.instance);
     if (st.classRegistered) UnregisterClass(kClassName, st.instance);
     // A quit the window's end posted belongs to this run only.
     MSG msg;
@@ -160,6 +164,9 @@ HWND StartMonitor(HINSTANCE instance, HINSTANCE previous, char** arguments, int 
         EndMonitor();
         return 0;
     }
+    Ctl3dRegister(instance);
+    Ctl3dAutoSubclass(instance);
+    st.ctl3d = true;
     SetMeterFrontEnd(&kMonitorFrontEnd);
     // What other programs of the session send with the messages.
     win::SetMessageBuffer(MM_LAUNCHTAG, sizeof(LaunchRequest));

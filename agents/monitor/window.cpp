@@ -1,6 +1,7 @@
 // The monitor's window procedure TALVORWNWNDPROC and the messages of other
 // programs: launching a metered program by tag, logging one out, listing its
 // users, cleaning up in-use records, and giving a copy back.
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -67,15 +68,22 @@ LRESULT LaunchTag(const LaunchRequest& request) {
     }
     HCURSOR old = SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
     const std::string directory = Text(request.directory, sizeof request.directory);
-    std::string line = command;
-    UINT result = 0;
     if (!directory.empty()) {
-        // The program runs in the working directory; the monitor's own stays.
-        result = win::StartTask(dos::SplitCommandTail(command), directory, request.show);
-    } else {
-        // The start was checked and counted here: not through the interception again.
-        result = RealWinExec(command.c_str(), request.show);
+        dos::Regs r;
+        if (directory.size() > 1 && directory[1] == ':') {
+            r.ax = 0x0E00;
+            r.dx = uint16_t(std::toupper(static_cast<unsigned char>(directory[0])) - 'A');
+            dos::Int86(0x21, r);
+        }
+        char path[sizeof request.directory + 1] = {};
+        CopyText(path, sizeof path, directory);
+        r = dos::Regs{};
+        r.ax = 0x3B00;
+        r.ptr = path;
+        dos::Int86(0x21, r);
     }
+    // The start was checked and counted here: not through the interception again.
+    const UINT result = RealWinExec(command.c_str(), request.show);
     if (result > 31) {
         RunningAppNotice notice;
         std::memset(&notice, 0, sizeof notice);

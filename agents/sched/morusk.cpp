@@ -183,8 +183,6 @@ BOOL BrowseHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         g_krtl.CenterDialog(dialog, g_main);
         return TRUE;
     }
-    // OK and Cancel are the file dialog's own.
-    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) return FALSE;
     return g_krtl.DefaultDialogHandler(g_instance, dialog, message, wParam, lParam);
 }
 

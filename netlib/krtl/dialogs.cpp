@@ -81,13 +81,9 @@ BOOL CenterDialog(HWND dialog, HWND window) {
     return SetWindowPos(dialog, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL DefaultDialogHandler(HINSTANCE, HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL DefaultDialogHandler(HINSTANCE, HWND dialog, UINT message, WPARAM, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: CenterDialog(dialog, GetParent(dialog)); return TRUE;
-        case WM_COMMAND:
-            if (wParam != IDOK && wParam != IDCANCEL) return FALSE;
-            EndDialog(dialog, wParam);
-            return TRUE;
         case WM_CLOSE: EndDialog(dialog, IDCANCEL); return TRUE;
         default: return FALSE;
     }

@@ -21,8 +21,9 @@
 // window; 0 the screen), kept on the screen.
 BOOL CenterDialog(HWND dialog, HWND window);
 // A dialog procedure's default: WM_INITDIALOG centres the dialog over its
-// owner and answers TRUE; OK, Cancel and WM_CLOSE end the dialog with IDOK or
-// IDCANCEL; every other message answers FALSE.
+// owner and answers TRUE; WM_CLOSE ends the dialog with IDCANCEL; every other
+// message answers FALSE, OK and Cancel included: they are the dialog's own (a
+// common dialog's hook passes them here and the dialog still does its part).
 BOOL DefaultDialogHandler(HINSTANCE instance, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The about box, modal over the active window, with the program's first icon,
 // its name, version and two notice lines; a non-zero flag adds the user id,
@@ -98,7 +99,7 @@ inline constexpr Ordinal kOrdinals[] = {
 
 // What the Windows programs import, each bound by its ordinal.
 struct Imports {
-    void (*ExpandEnvVars)(char* text) = nullptr;                                   // 3 (a 128-byte buffer)
+    void (*ExpandEnvVars)(char* text) = nullptr;                                   // 3 (a buffer of 254 bytes or more)
     char* (*TrimText)(char* text) = nullptr;                                       // 7
     int16_t (*NetInit)() = nullptr;                                                // 12
     int16_t (*NetEnd)() = nullptr;                                                 // 13

@@ -8,13 +8,14 @@ FARPROC Proc(F f) {
     return reinterpret_cast<FARPROC>(f);
 }
 
-// The one-argument expansion of the library, for the 128-byte buffers of its callers.
-void ExpandEnvVars128(char* text) { ExpandEnvVars(text); }
+// The library's expansion works in buffers of 254 bytes: the caller's buffer
+// holds the expanded text of up to 253 characters.
+void ExpandEnvVars254(char* text) { ExpandEnvVars(text, 254); }
 
 const win::ModuleDefinition kKrtl = {
     "KRTL",
     {
-        {"ExpandEnvVars", 3, Proc(&ExpandEnvVars128)},
+        {"ExpandEnvVars", 3, Proc(&ExpandEnvVars254)},
         {"TrimText", 7, Proc(&TrimText)},
         {"NetInit", 12, Proc(&NetInit)},
         {"NetEnd", 13, Proc(&NetEnd)},

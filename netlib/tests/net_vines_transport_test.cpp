@@ -88,6 +88,8 @@ TEST_F(VinesTransport, TheInterruptNumberAndTheHandleAreKept) {
     dos::SetVector(0x62, {0xD000, 0x100, [&](dos::Regs& q) {
                               auto* b = static_cast<lan::vines::ServiceBlock*>(q.ptr);
                               if (b->function == 8) {
+                                  EXPECT_EQ(b->value, 0);
+                                  EXPECT_EQ(b->parameters, lan::vines::RegisterParameters());
                                   ++registrations;
                                   b->handle = give;
                               }

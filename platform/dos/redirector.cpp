@@ -287,6 +287,15 @@ void Cancel(Regs& r) {
     r.carry = false;
 }
 
+char DriveHolding(const std::string& dir, std::vector<std::string>& below);
+
+// The drive that holds the process's working directory (0 when none).
+char CurrentDrive() {
+    char cwd[4096];
+    std::vector<std::string> below;
+    return ::getcwd(cwd, sizeof cwd) ? DriveHolding(cwd, below) : 0;
+}
+
 void ChangeDir(Regs& r) {
     if (!r.ptr) return Fail(r, kErrPathNotFound);
     std::string path = static_cast<const char*>(r.ptr);
@@ -319,7 +328,25 @@ void ChangeDir(Regs& r) {
         return 0;
     });
     if (err) return Fail(r, err);
+    // The current drive's directory is the process's working directory.
+    if (letter == CurrentDrive()) {
+        const std::string host = HostPath(std::string(1, letter) + ":\\" + joined);
+        if (host.empty() || ::chdir(host.c_str()) != 0) return Fail(r, kErrPathNotFound);
+    }
     r.carry = false;
+}
+
+// 0Eh: DL the drive (0 A:) becomes the current drive, at its current
+// directory; AL the number of drive letters.
+void SelectDisk(Regs& r) {
+    const int number = r.dx & 0xFF;
+    if (number < 26) {
+        const char letter = char('A' + number);
+        const std::string host =
+            DriveRoot(letter).empty() ? "" : HostPath(std::string(1, letter) + ":\\" + DriveCurrentDir(letter));
+        if (!host.empty() && ::chdir(host.c_str()) != 0) r.carry = true;
+    }
+    r.ax = uint16_t((r.ax & 0xFF00) | 26);
 }
 
 }  // namespace
@@ -475,6 +502,10 @@ std::string FullPath(const std::string& dosPath) {
 bool RedirectorInt21(Regs& r) {
     if (r.ah() == 0x3B) {
         ChangeDir(r);
+        return true;
+    }
+    if (r.ah() == 0x0E) {
+        SelectDisk(r);
         return true;
     }
     switch (r.ax) {

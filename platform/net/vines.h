@@ -62,9 +62,13 @@ constexpr uint16_t kServiceOpenSocket = 1;      // parameters: OpenSocketParamet
 constexpr uint16_t kServiceSend = 2;            // parameters: Ccb
 constexpr uint16_t kServiceReceive = 3;         // parameters: Ccb
 constexpr uint16_t kServiceCloseSocket = 4;     // parameters: the uint16_t handle
-constexpr uint16_t kServiceRegister = 8;        // value 1, no parameters; AX = 0 and the handle
+constexpr uint16_t kServiceRegister = 8;        // value 0, parameters RegisterParameters(); AX = 0 and the handle
 constexpr uint16_t kServiceLocateWait = 12;     // parameters: a uint16_t, non-zero on a slow line
 constexpr uint16_t kServiceStationAddress = 20; // parameters: StationAddress
+
+// The registration's parameter field: the far pointer 0000:0001 (the word 1
+// in the pointer's offset, 0 in its segment); it points at nothing.
+inline void* RegisterParameters() { return reinterpret_cast<void*>(uintptr_t{1}); }
 
 struct OpenSocketParameters {
     uint16_t reserved0;

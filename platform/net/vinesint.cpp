@@ -117,6 +117,10 @@ void Serve(uint8_t intno, dos::Regs& r) {
         return;
     }
     if (b->function == kServiceRegister) {
+        if (b->value != 0 || b->parameters != RegisterParameters()) {
+            r.ax = kInvalidFunction;
+            return;
+        }
         b->handle = kRegistration;
         b->result = 0;
         r.ax = 0;

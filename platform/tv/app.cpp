@@ -150,6 +150,7 @@ void TProgram::getEvent(TEvent& event) {
     } else {
         uint16_t key = kbNoKey;
         while (key == kbNoKey) {
+            if (TScreen::fitDevice()) fitScreen();
             redraw();
             key = TScreen::readKey();
         }
@@ -185,6 +186,21 @@ void TProgram::redraw() {
     }
     TScreen::flush(at, shape);
     drawing = false;
+}
+
+void TProgram::fitScreen() {
+    const TPoint s = TScreen::size();
+    setBounds(TRect(0, 0, s.x, s.y));
+    TRect r = getExtent();
+    if (deskTop) {
+        TRect d = r;
+        d.a.y++;
+        d.b.y--;
+        deskTop->setBounds(d);
+        if (deskTop->background) deskTop->background->setBounds(deskTop->getExtent());
+    }
+    if (statusLine) statusLine->setBounds(TRect(r.a.x, r.b.y - 1, r.b.x, r.b.y));
+    if (menuBar) menuBar->setBounds(TRect(r.a.x, r.a.y, r.b.x, r.a.y + 1));
 }
 
 TStatusLine* TProgram::initStatusLine(TRect r) {

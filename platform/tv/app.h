@@ -112,6 +112,9 @@ public:
     virtual void idle() {}
     // Draws every view into the screen buffer and shows it.
     void redraw();
+    // The program, its desktop, status line and menu bar take the screen's size
+    // (the dialogs keep their places).
+    void fitScreen();
 
     static TStatusLine* initStatusLine(TRect r);
     static TMenuBar* initMenuBar(TRect r);

@@ -121,6 +121,16 @@ void TScreen::init() {
     s.cells.assign(size_t(s.size.x) * size_t(s.size.y), TScreenCell{});
 }
 
+bool TScreen::fitDevice() {
+    ScreenState& s = S();
+    TPoint now = device().screenSize();
+    if (now.x < 1) now.x = 80;
+    if (now.y < 3) now.y = 25;
+    if (now.x == s.size.x && now.y == s.size.y) return false;
+    init();
+    return true;
+}
+
 bool TScreen::open() {
     ScreenState& s = S();
     if (!s.open) s.open = device().open();

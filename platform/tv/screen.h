@@ -6,8 +6,9 @@
 // for tests.
 //
 // The terminal is taken at the first modal view, not before, and given back
-// (its modes restored) when the program object goes, at exit, and on SIGINT,
-// SIGQUIT, SIGTERM and SIGHUP. With standard input or output not a terminal,
+// (its modes restored, the cursor on a new line below what was drawn) when the
+// program object goes, at exit, and on SIGINT, SIGQUIT, SIGTERM and SIGHUP. A
+// resized terminal is drawn again at its new size. With standard input or output not a terminal,
 // no screen opens: each modal view is refused with one line on the error
 // stream and ends as cancelled.
 #include <cstdint>
@@ -94,6 +95,9 @@ public:
     static ScreenDevice& device();
     // Sizes the buffer from the device; the program calls it when it is built.
     static void init();
+    // Sizes the buffer anew when the device's size changed (a resized
+    // terminal); true when it did.
+    static bool fitDevice();
     // Takes the screen when it is not taken yet; false: no screen.
     static bool open();
     static bool isOpen();
@@ -128,6 +132,9 @@ public:
     VirtualScreen& type(const std::string& text);
     VirtualScreen& press(uint16_t keyCode);
     VirtualScreen& then(std::function<void(const VirtualScreen&)> action);
+    // The screen takes the new size, as a terminal that is resized, and the
+    // program is asked to draw it again.
+    VirtualScreen& resize(int width, int height);
 
     // The screen now: one line as UTF-8 (code page 437 glyphs as Unicode), all lines joined by '\n'.
     std::string line(int y) const;
@@ -156,6 +163,7 @@ private:
     struct Item {
         uint16_t key = 0;
         std::function<void(const VirtualScreen&)> action;
+        TPoint size{0, 0};  // a resize when not 0
     };
     TPoint size_;
     std::vector<TScreenCell> cells_;

@@ -1,6 +1,7 @@
 // The user's terminal over ncurses: cells drawn with the classic palette on a
 // colour terminal (plain attributes elsewhere), code page 437 boxes as the
-// terminal's line drawing, keys read as the framework's key codes, and the
+// terminal's line drawing, keys read as the framework's key codes, the screen
+// drawn again at its new size when the terminal is resized, and the
 // terminal's modes restored on every way out (close, exit, a signal).
 #define NCURSES_WIDECHAR 1
 #include <clocale>
@@ -56,10 +57,13 @@ struct sigaction gSaved[std::size(kSignals)];
 volatile sig_atomic_t gActive = 0;  // curses holds the terminal
 bool gAtExit = false;
 
+// Gives the terminal back with the cursor on a line of its own below what was
+// drawn, so that what comes next (the shell's prompt) covers nothing.
 void Restore() {
     if (gActive) {
         gActive = 0;
         endwin();
+        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, "\r\n", 2);
     }
 }
 

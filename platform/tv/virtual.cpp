@@ -27,6 +27,11 @@ VirtualScreen& VirtualScreen::then(std::function<void(const VirtualScreen&)> act
     return *this;
 }
 
+VirtualScreen& VirtualScreen::resize(int width, int height) {
+    queue_.push_back(Item{0, nullptr, TPoint{width, height}});
+    return *this;
+}
+
 std::string VirtualScreen::line(int y) const {
     std::string out;
     if (y < 0 || y >= size_.y) return out;
@@ -75,6 +80,11 @@ uint16_t VirtualScreen::readKey() {
     while (!queue_.empty()) {
         Item item = std::move(queue_.front());
         queue_.pop_front();
+        if (item.size.x > 0 && item.size.y > 0) {
+            size_ = item.size;
+            cells_.assign(size_t(size_.x) * size_t(size_.y), TScreenCell{});
+            return kbNoKey;
+        }
         if (!item.action) return item.key;
         item.action(*this);
     }

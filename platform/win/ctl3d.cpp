@@ -3,25 +3,34 @@
 
 #include <map>
 
+#include "platform/win/desktop.h"
+
 namespace {
 std::map<HINSTANCE, int>& Registered() {
     static std::map<HINSTANCE, int> r;
     return r;
 }
+
+BOOL Told(const char* call, BOOL answer) {
+    win::CurrentDesktop().Ctl3dCalled(call, answer);
+    return answer;
+}
 }  // namespace
 
 BOOL Ctl3dRegister(HINSTANCE instance) {
     ++Registered()[instance];
-    return TRUE;
+    return Told("Ctl3dRegister", TRUE);
 }
 
-BOOL Ctl3dAutoSubclass(HINSTANCE instance) { return win::Ctl3dRegistrations(instance) > 0; }
+BOOL Ctl3dAutoSubclass(HINSTANCE instance) {
+    return Told("Ctl3dAutoSubclass", win::Ctl3dRegistrations(instance) > 0);
+}
 
 BOOL Ctl3dUnregister(HINSTANCE instance) {
     auto it = Registered().find(instance);
-    if (it == Registered().end()) return FALSE;
+    if (it == Registered().end()) return Told("Ctl3dUnregister", FALSE);
     if (--it->second == 0) Registered().erase(it);
-    return TRUE;
+    return Told("Ctl3dUnregister", TRUE);
 }
 
 namespace win {

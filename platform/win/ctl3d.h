@@ -2,7 +2,7 @@
 // The 3-D controls library: a program registers its instance, may ask for its
 // dialogs to be given the 3-D look automatically, and unregisters before it
 // ends. The desktop draws every control in one look, so registration only
-// counts; the calls answer as the library did.
+// counts; the calls answer as the library did, and the desktop is told of each.
 #include "platform/win/types.h"
 
 // TRUE; each call counts one registration of the instance.

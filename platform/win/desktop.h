@@ -70,6 +70,8 @@ public:
     virtual void Poll() {}
     virtual void DialogStarted(HWND dialog) {}
     virtual void DialogEnded(HWND dialog, int result) {}
+    // A call of the 3-D controls library ("Ctl3dRegister", ...) and its answer.
+    virtual void Ctl3dCalled(const char* call, BOOL answer) {}
     virtual void WindowShown(HWND hwnd, bool shown) {}
     virtual void Drawn(HWND hwnd, const DrawOp& op) {}
     virtual void WindowDestroyed(HWND hwnd) {}
@@ -103,6 +105,7 @@ public:
     bool Idle(const IdleState& state) override;
     void DialogStarted(HWND dialog) override;
     void DialogEnded(HWND dialog, int result) override;
+    void Ctl3dCalled(const char* call, BOOL answer) override;
     void Drawn(HWND hwnd, const DrawOp& op) override;
 
 private:

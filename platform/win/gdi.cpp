@@ -130,11 +130,6 @@ COLORREF BrushColor(HBRUSH brush, bool* hollow = nullptr) {
     return b ? b->color : 0;
 }
 
-COLORREF PenColor(HPEN pen) {
-    Pen* p = Get<Pen>(pen);
-    return p ? p->color : 0;
-}
-
 size_t Length(const char* text, int count) {
     if (!text) return 0;
     return count < 0 ? std::strlen(text) : strnlen(text, size_t(count));
@@ -151,8 +146,19 @@ DrawOp TextOp(DC* dc, int x, int y, const std::string& text) {
     op.fontHeight = h;
     op.color = dc->textColor;
     op.transparent = dc->bkMode == TRANSPARENT;
+    op.background = dc->bkColor;
     return op;
 }
+
+// The pen's colour, style and width on a line or a rectangle.
+void PenOf(DC* dc, DrawOp& op) {
+    Pen* p = Get<Pen>(dc->pen);
+    op.color = p ? p->color : 0;
+    op.penStyle = p ? p->style : PS_SOLID;
+    op.penWidth = p ? std::max(1, p->width) : 1;
+}
+
+int KindOfRect(const RECT& r) { return IsRectEmpty(&r) ? NULLREGION : SIMPLEREGION; }
 
 // The text with '&' prefixes taken out ("&&" is one '&').
 std::string WithoutPrefixes(const std::string& s) {
@@ -194,6 +200,11 @@ void FontMetrics(HFONT font, int& height, int& width) {
 void Record(HDC hdc, DrawOp op) {
     DC* dc = GetDCObject(hdc);
     if (!dc) return;
+    if (dc->clipped) {
+        if (op.clipped) IntersectRect(&op.clip, &op.clip, &dc->clip);
+        else op.clip = dc->clip;
+        op.clipped = true;
+    }
     if (dc->memory) {
         if (Bitmap* b = Get<Bitmap>(dc->bitmap); b && dc->bitmap != TheStock().oneByOne) b->drawing.push_back(op);
         return;
@@ -210,7 +221,7 @@ void ClearDrawing(HWND hwnd) {
 }
 
 void DestroyGdiObjects() {
-    for (Kind k : {Kind::DC, Kind::Font, Kind::Pen, Kind::Brush, Kind::Bitmap, Kind::Icon, Kind::Cursor})
+    for (Kind k : {Kind::DC, Kind::Font, Kind::Pen, Kind::Brush, Kind::Bitmap, Kind::Icon, Kind::Cursor, Kind::Region})
         for (HANDLE h : HandlesOf(k))
             if (!IsStock(h)) RemoveObject(h);
 }
@@ -253,7 +264,7 @@ SIZE IconSize(HICON icon) {
 
 size_t LiveGdiObjects() {
     size_t n = 0;
-    for (Kind k : {Kind::DC, Kind::Font, Kind::Pen, Kind::Brush, Kind::Bitmap, Kind::Icon})
+    for (Kind k : {Kind::DC, Kind::Font, Kind::Pen, Kind::Brush, Kind::Bitmap, Kind::Icon, Kind::Region})
         for (HANDLE h : HandlesOf(k))
             if (!IsStock(h)) {
                 if (Icon* i = Get<Icon>(h); i && i->shared) continue;
@@ -403,7 +414,7 @@ BOOL DeleteObject(HGDIOBJ object) {
         RemoveObject(object);
         return TRUE;
     }
-    if (Get<Font>(object) || Get<Pen>(object) || Get<Brush>(object)) {
+    if (Get<Font>(object) || Get<Pen>(object) || Get<Brush>(object) || Get<Region>(object)) {
         RemoveObject(object);
         return TRUE;
     }
@@ -490,6 +501,61 @@ BOOL DestroyIcon(HICON icon) {
     return TRUE;
 }
 
+// ---- Clipping ---------------------------------------------------------------------------------------
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    auto r = std::make_unique<Region>();
+    r->kind = Kind::Region;
+    SetRect(&r->rect, std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom));
+    return AddObject(std::move(r));
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : 0;
+}
+
+int SelectClipRgn(HDC hdc, HRGN region) {
+    DC* dc = GetDCObject(hdc);
+    if (!dc) return ERROR;
+    if (!region) {
+        dc->clipped = false;
+        return SIMPLEREGION;
+    }
+    Region* r = Get<Region>(region);
+    if (!r) return ERROR;
+    dc->clipped = true;
+    dc->clip = r->rect;
+    return KindOfRect(dc->clip);
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    DC* dc = GetDCObject(hdc);
+    if (!dc) return ERROR;
+    RECT with{left, top, right, bottom};
+    if (!dc->clipped) {
+        GetClipBox(hdc, &dc->clip);
+        dc->clipped = true;
+    }
+    IntersectRect(&dc->clip, &dc->clip, &with);
+    return KindOfRect(dc->clip);
+}
+
+int GetClipBox(HDC hdc, RECT* out) {
+    DC* dc = GetDCObject(hdc);
+    if (!dc || !out) return ERROR;
+    if (dc->clipped) {
+        *out = dc->clip;
+    } else if (dc->memory) {
+        Bitmap* b = Get<Bitmap>(dc->bitmap);
+        SetRect(out, 0, 0, b ? b->width : 1, b ? b->height : 1);
+    } else if (dc->window) {
+        GetClientRect(dc->window, out);
+    } else {
+        SetRect(out, 0, 0, 640, 480);
+    }
+    return KindOfRect(*out);
+}
+
 // ---- Attributes -------------------------------------------------------------------------------------
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
@@ -557,6 +623,28 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
     return TRUE;
 }
 
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count, const int*) {
+    DC* dc = GetDCObject(hdc);
+    if (!dc) return FALSE;
+    if (rect && (options & ETO_OPAQUE)) {
+        DrawOp fill;
+        fill.kind = DrawOp::Kind::Fill;
+        fill.rect = *rect;
+        fill.color = dc->bkColor;
+        Record(hdc, fill);
+    }
+    const std::string s(text ? text : "", text ? strnlen(text, count) : 0);
+    if (s.empty()) return TRUE;
+    DrawOp op = TextOp(dc, x, y, s);
+    if (rect && (options & ETO_CLIPPED)) {
+        op.clipped = true;
+        op.clip = *rect;
+    }
+    if (rect && (options & ETO_OPAQUE)) op.transparent = true;  // its background is already filled
+    Record(hdc, op);
+    return TRUE;
+}
+
 LONG TabbedTextOut(HDC hdc, int x, int y, const char* text, int count, int tabCount, const int* tabs,
                    int tabOrigin) {
     DC* dc = GetDCObject(hdc);
@@ -610,8 +698,10 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if ((format & DT_WORDBREAK) && int(line.size()) > perLine) {
                 while (int(line.size()) > perLine) {
+                    // Lines break between words; a word longer than the line stays whole.
                     size_t cut = line.rfind(' ', size_t(perLine));
-                    if (cut == std::string::npos || cut == 0) cut = size_t(perLine);
+                    if (cut == std::string::npos || cut == 0) cut = line.find(' ', size_t(perLine));
+                    if (cut == std::string::npos) break;
                     lines.push_back(line.substr(0, cut));
                     line = line.substr(cut);
                     if (!line.empty() && line[0] == ' ') line.erase(0, 1);
@@ -660,7 +750,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
     DrawOp op;
     op.kind = DrawOp::Kind::Line;
     op.rect = RECT{dc->position.x, dc->position.y, x, y};
-    op.color = PenColor(dc->pen);
+    PenOf(dc, op);
     Record(hdc, op);
     dc->position = POINT{x, y};
     return TRUE;
@@ -672,7 +762,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     DrawOp op;
     op.kind = DrawOp::Kind::Rectangle;
     op.rect = RECT{left, top, right, bottom};
-    op.color = PenColor(dc->pen);
+    PenOf(dc, op);
     bool hollow = false;
     op.fill = BrushColor(dc->brush, &hollow);
     op.transparent = hollow;

@@ -76,6 +76,18 @@ HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bi
                  const void* andBits, const void* xorBits);
 BOOL DestroyIcon(HICON icon);
 
+// ---- Clipping ----------------------------------------------------------------------------
+// Regions are rectangles. A DC's clip region keeps every later drawing call
+// within it, in the DC's coordinates; none: the whole window.
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+HRGN CreateRectRgnIndirect(const RECT* rect);
+// A copy of the region becomes the clip region (0: none); the region's kind.
+int SelectClipRgn(HDC hdc, HRGN region);
+// The clip region becomes its intersection with the rectangle.
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+// The clip region's bounds (the window's client area without one).
+int GetClipBox(HDC hdc, RECT* out);
+
 // ---- Attributes --------------------------------------------------------------------------
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
@@ -85,7 +97,11 @@ DWORD GetTextExtent(HDC hdc, const char* text, int count);  // width low, height
 BOOL GetTextExtentPoint(HDC hdc, const char* text, int count, SIZE* out);
 
 // ---- Drawing --------------------------------------------------------------------------------
+// With the OPAQUE background mode the text's cell is filled with the background colour.
 BOOL TextOut(HDC hdc, int x, int y, const char* text, int count);
+// ETO_OPAQUE fills rect with the background colour first; ETO_CLIPPED keeps
+// the text within rect. Character widths (dx) are the font's own.
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count, const int* dx);
 // Columns at the tab stops (pixels; none given: every 8 average characters).
 LONG TabbedTextOut(HDC hdc, int x, int y, const char* text, int count, int tabCount, const int* tabs,
                    int tabOrigin);
@@ -116,7 +132,12 @@ struct DrawOp {
     int fontHeight = 0;      // Text: the font's cell height
     COLORREF color = 0;      // Text: the text colour; Line, Rectangle: the pen's; Fill, Frame: the brush's
     COLORREF fill = 0;       // Rectangle: the brush's colour
-    bool transparent = false;  // Text: the background left as it was
+    bool transparent = false;  // Text: the background left as it was; Rectangle: a hollow brush
+    COLORREF background = 0;   // Text: the colour its cell is filled with when not transparent
+    int penStyle = PS_SOLID;   // Line, Rectangle: the pen's style (PS_NULL draws no line)
+    int penWidth = 1;          // Line, Rectangle
+    bool clipped = false;      // drawn only within clip (a clip region, ExtTextOut's rectangle)
+    RECT clip;
     HANDLE source = 0;       // Icon: the icon; Blt: the bitmap of the source device context
     DWORD rop = 0;           // Blt, PatBlt
 };

@@ -10,7 +10,7 @@
 
 namespace win::detail {
 
-enum class Kind : uint8_t { Window, Menu, Font, Pen, Brush, Bitmap, Icon, Cursor, DC, Global, Module, Instance, Task };
+enum class Kind : uint8_t { Window, Menu, Font, Pen, Brush, Bitmap, Icon, Cursor, DC, Global, Module, Instance, Task, Region };
 
 struct Object {
     virtual ~Object() = default;
@@ -201,6 +201,13 @@ struct DC : Object {
     COLORREF bkColor = RGB(255, 255, 255);
     int bkMode = OPAQUE;
     POINT position;
+    bool clipped = false;  // drawing is kept within clip
+    RECT clip;
+};
+// A rectangular region.
+struct Region : Object {
+    static constexpr Kind kKind = Kind::Region;
+    RECT rect;
 };
 HFONT SystemFont();
 // A stock brush of a system colour, and the brush a class background names

@@ -2,6 +2,13 @@
 // LBS_MULTIPLESEL or LBS_EXTENDEDSEL, where a click toggles the item as a
 // Ctrl+click does), sorted or in the order given, drawn by itself or by its
 // parent, with item data, tab stops and a horizontal extent.
+//
+// With LBS_MULTICOLUMN the items run down a column as far as whole items fit
+// the client height, then on in the next column to the right; the list
+// scrolls sideways a column at a time (WM_HSCROLL, the arrow keys, keeping the
+// selection in view), and a vertical scroll bar has nothing to scroll. Columns
+// are LB_SETCOLUMNWIDTH wide; until it is set, an owner-drawn list takes the
+// item width its owner answers to WM_MEASUREITEM, another list 16 characters.
 #include <algorithm>
 #include <cstring>
 
@@ -28,6 +35,7 @@ struct ListState : ControlState {
     bool redraw = true;
     std::vector<int> tabs;  // dialog units; empty: every 32
     int extent = 0;         // LB_SETHORIZONTALEXTENT's width
+    int columnWidth = 0;    // several columns: their width (0 until known)
 };
 
 DWORD Style(HWND hwnd) { return DWORD(GetWindowLong(hwnd, GWL_STYLE)); }
@@ -38,6 +46,7 @@ bool Notifies(HWND hwnd) { return (Style(hwnd) & LBS_NOTIFY) != 0; }
 bool Several(HWND hwnd) { return (Style(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 
 bool Valid(const ListState& s, LRESULT index) { return index >= 0 && size_t(index) < s.items.size(); }
+bool Columns(HWND hwnd) { return (Style(hwnd) & LBS_MULTICOLUMN) != 0; }
 
 int HeightOf(const ListState& s, size_t i) { return s.items[i].height > 0 ? s.items[i].height : s.itemHeight; }
 
@@ -47,8 +56,36 @@ int ClientHeight(HWND hwnd) {
     return r.bottom;
 }
 
+// Several columns: the items of one column, the column width, the columns
+// wholly in view, and the number of columns.
+int RowsPerColumn(HWND hwnd, const ListState& s) { return std::max(1, ClientHeight(hwnd) / std::max(1, s.itemHeight)); }
+int ColumnWidth(HWND hwnd, const ListState& s) {
+    if (s.columnWidth > 0) return s.columnWidth;
+    int h, w;
+    FontMetrics(ControlFont(hwnd), h, w);
+    return 16 * w;
+}
+int ColumnsInView(HWND hwnd, const ListState& s) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    return std::max(1, int(r.right) / ColumnWidth(hwnd, s));
+}
+int ColumnCount(HWND hwnd, const ListState& s) {
+    const int rows = RowsPerColumn(hwnd, s);
+    return (int(s.items.size()) + rows - 1) / rows;
+}
+int LastTopColumn(HWND hwnd, const ListState& s) { return std::max(0, ColumnCount(hwnd, s) - ColumnsInView(hwnd, s)); }
+
+// The horizontal scroll bar of a list of several columns shows its first column.
+void UpdateColumnBar(HWND hwnd, const ListState& s) {
+    if (!Columns(hwnd) || !(Style(hwnd) & WS_HSCROLL)) return;
+    SetScrollRange(hwnd, SB_HORZ, 0, LastTopColumn(hwnd, s), FALSE);
+    SetScrollPos(hwnd, SB_HORZ, s.top / RowsPerColumn(hwnd, s), TRUE);
+}
+
 // The number of whole items that fit from the top one on.
 int VisibleCount(HWND hwnd, const ListState& s) {
+    if (Columns(hwnd)) return RowsPerColumn(hwnd, s) * ColumnsInView(hwnd, s);
     int h = ClientHeight(hwnd), n = 0;
     for (size_t i = size_t(s.top); i < s.items.size() && h >= HeightOf(s, i); ++i, ++n) h -= HeightOf(s, i);
     return std::max(n, 1);
@@ -57,6 +94,11 @@ int VisibleCount(HWND hwnd, const ListState& s) {
 RECT ItemRect(HWND hwnd, const ListState& s, size_t index) {
     RECT client;
     GetClientRect(hwnd, &client);
+    if (Columns(hwnd)) {
+        const int rows = RowsPerColumn(hwnd, s), width = ColumnWidth(hwnd, s);
+        const int column = int(index) / rows - s.top / rows, row = int(index) % rows;
+        return RECT{column * width, row * s.itemHeight, (column + 1) * width, (row + 1) * s.itemHeight};
+    }
     int y = 0;
     if (int(index) >= s.top)
         for (size_t i = size_t(s.top); i < index; ++i) y += HeightOf(s, i);
@@ -65,8 +107,14 @@ RECT ItemRect(HWND hwnd, const ListState& s, size_t index) {
     return RECT{0, y, client.right, y + HeightOf(s, index)};
 }
 
-int ItemAt(HWND hwnd, const ListState& s, int y) {
+int ItemAt(HWND hwnd, const ListState& s, int x, int y) {
     if (y < 0) return -1;
+    if (Columns(hwnd)) {
+        const int rows = RowsPerColumn(hwnd, s);
+        if (x < 0 || y >= rows * s.itemHeight) return -1;
+        const int at = (s.top / rows + x / ColumnWidth(hwnd, s)) * rows + y / std::max(1, s.itemHeight);
+        return at < int(s.items.size()) ? at : -1;
+    }
     int at = 0;
     for (size_t i = size_t(std::max(s.top, 0)); i < s.items.size(); ++i) {
         at += HeightOf(s, i);
@@ -88,6 +136,7 @@ void Measure(HWND hwnd, ListState& s, UINT id, Item* item) {
     SendMessage(GetParent(hwnd), WM_MEASUREITEM, 0, LPARAM(&mis));
     if (item) item->height = int(mis.itemHeight);
     else s.itemHeight = std::max(1, int(mis.itemHeight));
+    if (!item && Columns(hwnd) && s.columnWidth == 0 && mis.itemWidth > 0) s.columnWidth = int(mis.itemWidth);
 }
 
 void DrawItem(HWND hwnd, HDC hdc, ListState& s, int index, UINT action) {
@@ -119,6 +168,8 @@ void Paint(HWND hwnd, ListState& s) {
     RECT client;
     GetClientRect(hwnd, &client);
     FillRect(hdc, &client, brush);
+    // The owner draws its items with the control's brush as the current one.
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
     HGDIOBJ oldFont = SelectObject(hdc, ControlFont(hwnd));
     const COLORREF text = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     std::vector<int> tabs;
@@ -129,7 +180,7 @@ void Paint(HWND hwnd, ListState& s) {
     if (OwnerDrawn(hwnd) && s.items.empty()) DrawItem(hwnd, hdc, s, -1, ODA_FOCUS);
     for (size_t i = size_t(std::max(s.top, 0)); i < s.items.size(); ++i) {
         RECT r = ItemRect(hwnd, s, i);
-        if (r.top >= client.bottom) break;
+        if (r.top >= client.bottom || r.left >= client.right) break;
         if (OwnerDrawn(hwnd)) {
             DrawItem(hwnd, hdc, s, int(i), ODA_DRAWENTIRE);
             continue;
@@ -140,21 +191,55 @@ void Paint(HWND hwnd, ListState& s) {
         SetBkMode(hdc, TRANSPARENT);
         const std::string& t = s.items[i].text;
         if (Style(hwnd) & LBS_USETABSTOPS)
-            TabbedTextOut(hdc, 2, r.top, t.c_str(), int(t.size()), int(tabs.size()), tabs.data(), 2);
+            TabbedTextOut(hdc, r.left + 2, r.top, t.c_str(), int(t.size()), int(tabs.size()), tabs.data(), r.left + 2);
         else
-            TextOut(hdc, 2, r.top, t.c_str(), int(t.size()));
+            TextOut(hdc, r.left + 2, r.top, t.c_str(), int(t.size()));
         if (selected && s.focus) DrawFocusRect(hdc, &r);
     }
     SelectObject(hdc, oldFont);
+    SelectObject(hdc, oldBrush);
     EndPaint(hwnd, &ps);
 }
 
 void Repaint(HWND hwnd, ListState& s) {
+    UpdateColumnBar(hwnd, s);
     if (s.redraw) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// WM_HSCROLL of a list of several columns: the first column in view moves.
+void ScrollColumns(HWND hwnd, ListState& s, WORD code, int position) {
+    if (!Columns(hwnd)) return;
+    const int rows = RowsPerColumn(hwnd, s), inView = ColumnsInView(hwnd, s);
+    int top = s.top / rows;
+    switch (code) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= inView; break;
+        case SB_PAGEDOWN: top += inView; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: top = position; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = LastTopColumn(hwnd, s); break;
+        default: return;
+    }
+    top = std::clamp(top, 0, LastTopColumn(hwnd, s));
+    if (top * rows == s.top) return;
+    s.top = top * rows;
+    Repaint(hwnd, s);
 }
 
 void ScrollIntoView(HWND hwnd, ListState& s) {
     if (s.current < 0) return;
+    if (Columns(hwnd)) {
+        const int rows = RowsPerColumn(hwnd, s), inView = ColumnsInView(hwnd, s);
+        int top = s.top / rows;
+        const int column = s.current / rows;
+        if (column < top) top = column;
+        if (column >= top + inView) top = column - inView + 1;
+        s.top = top * rows;
+        UpdateColumnBar(hwnd, s);
+        return;
+    }
     if (s.current < s.top) s.top = s.current;
     while (s.current >= s.top + VisibleCount(hwnd, s) && s.top < s.current) ++s.top;
 }
@@ -168,6 +253,7 @@ void Select(HWND hwnd, ListState& s, int index) {
     ScrollIntoView(hwnd, s);
     if (OwnerDrawn(hwnd) && s.redraw && s.top == oldTop && IsWindowVisible(hwnd)) {
         HDC hdc = GetDC(hwnd);
+        SelectObject(hdc, ControlColor(hwnd, hdc, CTLCOLOR_LISTBOX));
         if (Valid(s, old)) DrawItem(hwnd, hdc, s, old, ODA_SELECT);
         if (Valid(s, index)) DrawItem(hwnd, hdc, s, index, ODA_SELECT);
         ReleaseDC(hwnd, hdc);
@@ -321,6 +407,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             s.focus = message == WM_SETFOCUS;
             if (OwnerDrawn(hwnd) && IsWindowVisible(hwnd)) {
                 HDC hdc = GetDC(hwnd);
+                SelectObject(hdc, ControlColor(hwnd, hdc, CTLCOLOR_LISTBOX));
                 DrawItem(hwnd, hdc, s, Valid(s, s.current) ? s.current : -1, ODA_FOCUS);
                 ReleaseDC(hwnd, hdc);
             } else {
@@ -334,7 +421,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             SetFocus(hwnd);
             ListState* again = ControlOf<ListState>(hwnd);
             if (!again) return 0;
-            int at = ItemAt(hwnd, *again, int(int16_t(HIWORD(DWORD(lParam)))));
+            int at = ItemAt(hwnd, *again, int(int16_t(LOWORD(DWORD(lParam)))), int(int16_t(HIWORD(DWORD(lParam)))));
             UserSelects(hwnd, *again, at);
             if (message == WM_LBUTTONDBLCLK && Valid(*again, at) && Notifies(hwnd)) Notify(hwnd, LBN_DBLCLK);
             return 0;
@@ -353,6 +440,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             const int last = int(ls.items.size()) - 1;
             int to = ls.current;
             switch (wParam) {
+                case VK_LEFT:
+                case VK_RIGHT: {
+                    if (!Columns(hwnd)) return 0;
+                    const int rows = RowsPerColumn(hwnd, ls);
+                    to = wParam == VK_LEFT ? ls.current - rows : std::max(ls.current, 0) + rows;
+                    if (to < 0 || to > last) return 0;
+                    break;
+                }
                 case VK_UP: to = std::max(0, ls.current - 1); break;
                 case VK_DOWN: to = std::min(last, ls.current + 1); break;
                 case VK_HOME: to = 0; break;
@@ -441,6 +536,19 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return n;
         }
         case LB_SETHORIZONTALEXTENT: s.extent = int(wParam); return 0;
+        case LB_SETCOLUMNWIDTH:
+            s.columnWidth = std::max(1, int(int16_t(wParam)));
+            Repaint(hwnd, s);
+            return 0;
+        case WM_HSCROLL: ScrollColumns(hwnd, s, WORD(wParam), int(int16_t(LOWORD(DWORD(lParam))))); return 0;
+        case WM_SIZE:
+            if (Columns(hwnd)) {
+                const int rows = RowsPerColumn(hwnd, s);
+                s.top = std::min(s.top / rows, LastTopColumn(hwnd, s)) * rows;
+                ScrollIntoView(hwnd, s);
+                Repaint(hwnd, s);
+            }
+            return DefWindowProc(hwnd, message, wParam, lParam);
         case LB_GETHORIZONTALEXTENT: return s.extent;
         case LB_FINDSTRING: return Find(hwnd, s, index, lParam, false);
         case LB_FINDSTRINGEXACT: return Find(hwnd, s, index, lParam, true);
@@ -472,7 +580,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case LB_GETTOPINDEX: return s.top;
         case LB_SETTOPINDEX:
             if (!Valid(s, index)) return LB_ERR;
-            s.top = int(index);
+            s.top = Columns(hwnd) ? int(index) / RowsPerColumn(hwnd, s) * RowsPerColumn(hwnd, s) : int(index);
             Repaint(hwnd, s);
             return LB_OKAY;
         case LB_GETITEMRECT: {

@@ -1,5 +1,6 @@
 // The model as a whole: back to a fresh state for tests, and its counts.
 #include "platform/win/internal.h"
+#include "platform/win/xpaint.h"
 
 namespace win {
 
@@ -14,6 +15,16 @@ void ResetModel() {
     ForgetLoadedResources();
     ForgetTasksAndFiles();
     State() = TaskState{};
+}
+
+bool PaintWindowImage(HWND top, const std::string& path) {
+#ifdef KUV_WIN_X
+    return xpaint::PaintToPng(top, path);
+#else
+    (void)top;
+    (void)path;
+    return false;
+#endif
 }
 
 size_t LiveWindows() {

@@ -186,6 +186,10 @@ int ScriptedDesktop::MessageBox(const MessageBoxRequest& box) {
     return answer;
 }
 
+void ScriptedDesktop::Ctl3dCalled(const char* call, BOOL answer) {
+    Note("ctl3d " + std::string(call) + " -> " + std::to_string(answer));
+}
+
 void ScriptedDesktop::Beep(UINT type) { Note("beep " + std::to_string(type)); }
 
 BOOL ScriptedDesktop::Help(HWND, const char* file, UINT command, DWORD data) {

@@ -39,6 +39,7 @@ using HFONT = HANDLE;
 using HPEN = HANDLE;
 using HBRUSH = HANDLE;
 using HBITMAP = HANDLE;
+using HRGN = HANDLE;
 using HGLOBAL = HANDLE;
 using HFILE = int;
 using HHOOK = DWORD;  // 32 bits, as the hook calls return it

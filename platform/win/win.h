@@ -59,5 +59,8 @@ void ResetModel();
 size_t LiveGlobalBlocks();
 size_t LiveWindows();
 size_t LiveGdiObjects();
+// Paints a top-level window as the interactive desktop shows it into a PNG
+// file; false when this build has no interactive desktop.
+bool PaintWindowImage(HWND top, const std::string& path);
 
 }  // namespace win

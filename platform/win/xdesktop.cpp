@@ -64,7 +64,7 @@ std::string MenuSignature(HWND top) {
         char text[128];
         GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
         sig += text;
-        sig += char('0' + (GetMenuState(menu, UINT(i), MF_BYPOSITION) & 0x0F));
+        sig += char('0' + (xpaint::MenuItemFlags(menu, int(i)) & 0x0F));
         sig += '|';
     }
     return sig;
@@ -893,7 +893,7 @@ void InteractiveDesktop::OnButtonRelease(const XButtonEvent& e) {
         const auto items = xpaint::PopupItems(menu_.popup);
         for (size_t i = 0; i < items.size(); ++i) {
             if (!PtInRect(&items[i], POINT{e.x, e.y})) continue;
-            const UINT state = GetMenuState(menu_.popup, UINT(i), MF_BYPOSITION);
+            const UINT state = xpaint::MenuItemFlags(menu_.popup, int(i));
             if (state & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP)) return;
             Choose(GetMenuItemID(menu_.popup, int(i)));
             return;
@@ -1097,7 +1097,7 @@ int InteractiveDesktop::NextItem(HMENU menu, int from, int step, bool bar) {
     int i = from;
     for (int k = 0; k < n; ++k) {
         i = ((i + step) % n + n) % n;
-        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        const UINT state = xpaint::MenuItemFlags(menu, int(i));
         if (!(state & MF_SEPARATOR)) return i;
     }
     (void)bar;
@@ -1124,7 +1124,7 @@ void InteractiveDesktop::OpenBarItem(HWND owner, int item, bool selectFirst) {
     HMENU popup = GetSubMenu(bar, item);
     if (!popup) {
         // A command on the bar itself.
-        const UINT state = GetMenuState(bar, UINT(item), MF_BYPOSITION);
+        const UINT state = xpaint::MenuItemFlags(bar, int(item));
         if (!(state & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR))) Choose(GetMenuItemID(bar, item));
         return;
     }
@@ -1193,7 +1193,7 @@ void InteractiveDesktop::MenuSelect(int item) {
     if (!menu_.popup) return;
     menu_.selected = item;
     if (item >= 0 && IsWindow(menu_.owner)) {
-        const UINT state = GetMenuState(menu_.popup, UINT(item), MF_BYPOSITION);
+        const UINT state = xpaint::MenuItemFlags(menu_.popup, int(item));
         const UINT id = (state & MF_POPUP) ? UINT(GetSubMenu(menu_.popup, item)) : GetMenuItemID(menu_.popup, item);
         SendMessage(menu_.owner, WM_MENUSELECT, WPARAM(id), MAKELPARAM(WORD(state), menu_.popup));
     }
@@ -1262,7 +1262,7 @@ void InteractiveDesktop::MenuKey(KeySym ks, char c) {
         case XK_KP_Enter:
             if (menu_.popup) {
                 if (menu_.selected < 0) return;
-                const UINT state = GetMenuState(menu_.popup, UINT(menu_.selected), MF_BYPOSITION);
+                const UINT state = xpaint::MenuItemFlags(menu_.popup, int(menu_.selected));
                 if (state & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP)) return;
                 Choose(GetMenuItemID(menu_.popup, menu_.selected));
             } else if (!menu_.system) {
@@ -1278,7 +1278,7 @@ void InteractiveDesktop::MenuKey(KeySym ks, char c) {
             Beep(0);
             return;
         }
-        const UINT state = GetMenuState(menu_.popup, UINT(item), MF_BYPOSITION);
+        const UINT state = xpaint::MenuItemFlags(menu_.popup, int(item));
         if (state & (MF_GRAYED | MF_DISABLED | MF_POPUP)) {
             MenuSelect(item);
             return;

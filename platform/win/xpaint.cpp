@@ -338,47 +338,102 @@ void Line(cairo_t* cr, int x0, int y0, int x1, int y1, COLORREF c) {
     cairo_stroke(cr);
 }
 
+// A line in the pen's style and width: dashes of 6 and gaps of 2, dots of 1
+// and gaps of 1 (the dash-dot styles alike); PS_NULL draws nothing.
+void StyledLine(cairo_t* cr, const DrawOp& op) {
+    const RECT& r = op.rect;
+    if (op.penStyle == PS_NULL) return;
+    if (op.penStyle == PS_SOLID && op.penWidth <= 1) return Line(cr, r.left, r.top, r.right, r.bottom, op.color);
+    cairo_save(cr);
+    Colour(cr, op.color);
+    cairo_set_line_width(cr, op.penWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    static const double dash[] = {6, 2}, dot[] = {1, 1}, dashDot[] = {6, 2, 1, 2}, dashDotDot[] = {6, 2, 1, 2, 1, 2};
+    switch (op.penStyle) {
+        case PS_DASH: cairo_set_dash(cr, dash, 2, 0); break;
+        case PS_DOT: cairo_set_dash(cr, dot, 2, 0); break;
+        case PS_DASHDOT: cairo_set_dash(cr, dashDot, 4, 0); break;
+        case PS_DASHDOTDOT: cairo_set_dash(cr, dashDotDot, 6, 0); break;
+        default: break;
+    }
+    const double half = op.penWidth % 2 ? 0.5 : 0;
+    cairo_move_to(cr, r.left + half, r.top + half);
+    cairo_line_to(cr, r.right + half, r.bottom + half);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void PlayOne(cairo_t* cr, const DrawOp& op, int depth);
+
 void Play(cairo_t* cr, const std::vector<DrawOp>& ops, int depth = 0) {
     if (depth > 4) return;
     for (const DrawOp& op : ops) {
-        const RECT& r = op.rect;
-        switch (op.kind) {
-            case DrawOp::Kind::Text:
-                Text(cr, r.left, r.top, op.text, op.face, op.fontHeight, op.color, r.right - r.left);
-                break;
-            case DrawOp::Kind::Line: Line(cr, r.left, r.top, r.right, r.bottom, op.color); break;
-            case DrawOp::Kind::Rectangle:
-                if (!op.transparent) Fill(cr, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, op.fill);
+        if (!op.clipped) {
+            PlayOne(cr, op, depth);
+            continue;
+        }
+        cairo_save(cr);
+        cairo_rectangle(cr, op.clip.left, op.clip.top, std::max(0, int(op.clip.right - op.clip.left)),
+                        std::max(0, int(op.clip.bottom - op.clip.top)));
+        cairo_clip(cr);
+        PlayOne(cr, op, depth);
+        cairo_restore(cr);
+    }
+}
+
+void PlayOne(cairo_t* cr, const DrawOp& op, int depth) {
+    const RECT& r = op.rect;
+    switch (op.kind) {
+        case DrawOp::Kind::Text:
+            if (!op.transparent) Fill(cr, r, op.background);
+            Text(cr, r.left, r.top, op.text, op.face, op.fontHeight, op.color, r.right - r.left);
+            break;
+        case DrawOp::Kind::Line: StyledLine(cr, op); break;
+        case DrawOp::Kind::Rectangle: {
+            // Without a pen the brush fills up to the right and bottom edges' inner side.
+            const int in = op.penStyle == PS_NULL ? 0 : 1;
+            if (!op.transparent) Fill(cr, r.left + in, r.top + in, r.right - 1, r.bottom - 1, op.fill);
+            if (op.penStyle == PS_NULL) break;
+            if (op.penStyle == PS_SOLID && op.penWidth <= 1) {
                 Outline(cr, r, op.color);
                 break;
-            case DrawOp::Kind::Fill: Fill(cr, r, op.color); break;
-            case DrawOp::Kind::Frame: Outline(cr, r, op.color); break;
-            case DrawOp::Kind::FocusRect: Dotted(cr, r.left, r.top, r.right, r.bottom); break;
-            case DrawOp::Kind::Icon: PaintIcon(cr, r.left, r.top, op.source); break;
-            case DrawOp::Kind::Blt:
-                if (op.source) {
-                    cairo_save(cr);
-                    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-                    cairo_clip(cr);
-                    cairo_translate(cr, r.left, r.top);
-                    Play(cr, DrawingOf(op.source), depth + 1);
-                    cairo_restore(cr);
-                }
-                break;
-            case DrawOp::Kind::PatBlt:
-                if (op.rop == 0x00550009) {  // DSTINVERT
-                    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-                    Fill(cr, r, kWhite);
-                    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                } else if (op.rop == 0x00000042) {  // BLACKNESS
-                    Fill(cr, r, kBlack);
-                } else if (op.rop == 0x00FF0062) {  // WHITENESS
-                    Fill(cr, r, kWhite);
-                } else {
-                    Fill(cr, r, op.color);
-                }
-                break;
+            }
+            const int R = r.right - 1, B = r.bottom - 1;
+            for (const RECT side : {RECT{r.left, r.top, R, r.top}, RECT{R, r.top, R, B}, RECT{R, B, r.left, B},
+                                    RECT{r.left, B, r.left, r.top}}) {
+                DrawOp edge = op;
+                edge.rect = side;
+                StyledLine(cr, edge);
+            }
+            break;
         }
+        case DrawOp::Kind::Fill: Fill(cr, r, op.color); break;
+        case DrawOp::Kind::Frame: Outline(cr, r, op.color); break;
+        case DrawOp::Kind::FocusRect: Dotted(cr, r.left, r.top, r.right, r.bottom); break;
+        case DrawOp::Kind::Icon: PaintIcon(cr, r.left, r.top, op.source); break;
+        case DrawOp::Kind::Blt:
+            if (op.source) {
+                cairo_save(cr);
+                cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+                cairo_clip(cr);
+                cairo_translate(cr, r.left, r.top);
+                Play(cr, DrawingOf(op.source), depth + 1);
+                cairo_restore(cr);
+            }
+            break;
+        case DrawOp::Kind::PatBlt:
+            if (op.rop == 0x00550009) {  // DSTINVERT
+                cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+                Fill(cr, r, kWhite);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            } else if (op.rop == 0x00000042) {  // BLACKNESS
+                Fill(cr, r, kBlack);
+            } else if (op.rop == 0x00FF0062) {  // WHITENESS
+                Fill(cr, r, kWhite);
+            } else {
+                Fill(cr, r, op.color);
+            }
+            break;
     }
 }
 
@@ -609,7 +664,9 @@ void ChildNonClient(cairo_t* cr, HWND child) {
         RECT bar{r.right - frame - 16, r.top + frame - (frame ? 1 : 0), r.right - frame + (frame ? 1 : 0),
                  r.bottom - frame + (frame ? 1 : 0) - ((w->style & WS_HSCROLL) ? 16 : 0)};
         int pos = 0, lo = 0, hi = 0;
-        if (listBox) {
+        if (listBox && (w->style & LBS_MULTICOLUMN)) {
+            // Several columns scroll sideways only.
+        } else if (listBox) {
             const int count = int(SendMessage(child, LB_GETCOUNT, 0, 0));
             const int itemH = std::max(1, int(SendMessage(child, LB_GETITEMHEIGHT, 0, 0)));
             const int visible = std::max(1, client.bottom / itemH);
@@ -631,28 +688,64 @@ void ChildNonClient(cairo_t* cr, HWND child) {
     (void)nc;
 }
 
-// A static text's mnemonic, underlined where the first line of its drawing shows it.
-void StaticMnemonic(cairo_t* cr, HWND hwnd) {
+// A static text laid out in the face's own widths, as the classic control
+// lays it out: broken between words (a word wider than the line stays whole),
+// aligned, its mnemonic underlined, and kept within the control. The
+// background and the ink are those of the model's painting.
+bool StaticText(cairo_t* cr, HWND hwnd, int W, int H) {
     const DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
     const DWORD type = style & SS_TYPEMASK;
-    if ((style & SS_NOPREFIX) || !(type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) return;
-    int under = -1;
-    const std::string text = Stripped(TextOf(hwnd), &under);
-    if (under < 0) return;
+    if (!(type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)) return false;
+    COLORREF ink = kBlack;
+    bool filled = false;
     for (const DrawOp& op : DrawingOf(hwnd)) {
-        if (op.kind != DrawOp::Kind::Text) continue;
-        if (size_t(under) >= op.text.size() || text.compare(0, op.text.size(), op.text) != 0) return;
-        cairo_t* m = Measurer();
-        Select(m, Choose(op.face, op.fontHeight));
-        const double natural = Width(m, Utf8(op.text));
-        const double cell = op.rect.right - op.rect.left;
-        const double scale = natural > cell && natural > 0 ? cell / natural : 1;
-        const double from = op.rect.left + scale * Width(m, Utf8(op.text.substr(0, size_t(under))));
-        const double to = op.rect.left + scale * Width(m, Utf8(op.text.substr(0, size_t(under) + 1)));
-        const int y = op.rect.top + op.fontHeight - 3;
-        Fill(cr, int(std::round(from)), y, int(std::round(to)), y + 1, op.color);
-        return;
+        if (op.kind == DrawOp::Kind::Fill && !filled) {
+            Fill(cr, op.rect, op.color);
+            filled = true;
+        }
+        if (op.kind == DrawOp::Kind::Text) {
+            ink = op.color;
+            break;
+        }
     }
+    const bool prefix = !(style & SS_NOPREFIX);
+    const std::string face = FaceOf(hwnd);
+    const int h = HeightOf(hwnd);
+    cairo_t* m = Measurer();
+    Select(m, Choose(face, h));
+    auto width = [&](const std::string& t) { return Width(m, Utf8(prefix ? Stripped(t) : t)); };
+    const bool wrap = type <= SS_RIGHT;
+    std::vector<std::string> lines;
+    std::string text = TextOf(hwnd);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    size_t from = 0;
+    for (;;) {
+        const size_t nl = text.find('\n', from);
+        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        while (wrap && line.size() > 1 && width(line) > W) {
+            size_t cut = line.size();
+            while (cut > 1 && width(line.substr(0, cut)) > W) --cut;  // what fits
+            size_t blank = line.rfind(' ', cut);
+            if (blank == std::string::npos || blank == 0) blank = line.find(' ', cut);  // a longer word stays whole
+            if (blank == std::string::npos) break;
+            cut = blank;
+            lines.push_back(line.substr(0, cut));
+            line = line.substr(cut);
+            if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+        }
+        lines.push_back(line);
+        if (nl == std::string::npos || !wrap) break;
+        from = nl + 1;
+    }
+    for (size_t i = 0; i < lines.size() && int(i) * h < H; ++i) {
+        const double w = width(lines[i]);
+        double x = 0;
+        if (type == SS_CENTER) x = std::round((W - w) / 2);
+        else if (type == SS_RIGHT) x = W - w;
+        if (prefix) Label(cr, x, double(i) * h, lines[i], ink, face, h);
+        else Text(cr, x, double(i) * h, lines[i], face, h, ink);
+    }
+    return true;
 }
 
 void Client(cairo_t* cr, HWND hwnd, int W, int H) {
@@ -685,9 +778,9 @@ void Client(cairo_t* cr, HWND hwnd, int W, int H) {
         HBRUSH brush = detail::ClassBrush(w->cls->wc.hbrBackground);
         if (auto* b = detail::Get<detail::Brush>(brush)) Fill(cr, 0, 0, W, H, b->color);
     }
+    if (cls == "STATIC" && StaticText(cr, hwnd, W, H)) return;
     Play(cr, drawing);
     if (cls == "COMBOBOX") ComboButton(cr, hwnd, W, H);
-    if (cls == "STATIC") StaticMnemonic(cr, hwnd);
 }
 
 // The window's client area and its children; cr's origin at the client's top-left.
@@ -699,8 +792,9 @@ void Tree(cairo_t* cr, HWND hwnd, std::vector<HWND>* lists, bool dropped = false
     cairo_clip(cr);
     Client(cr, hwnd, client.right, client.bottom);
     Window* w = GetWindowObject(hwnd);
+    // Siblings paint in the order they were made: a later one covers an earlier one it overlaps.
     std::vector<HWND> children = w->children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    for (auto it = children.begin(); it != children.end(); ++it) {
         Window* c = GetWindowObject(*it);
         if (!c || !(c->style & WS_VISIBLE)) continue;
         if (lists && DroppedList(*it)) {
@@ -727,7 +821,7 @@ void MenuBar(cairo_t* cr, HWND top, const Frame& f, int selected) {
         if (IsRectEmpty(&items[i])) continue;
         char text[256];
         GetMenuString(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
-        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        const UINT state = MenuItemFlags(menu, int(i));
         COLORREF ink = (state & (MF_GRAYED | MF_DISABLED)) ? kShadow : kBlack;
         RECT r = items[i];
         if (int(i) == selected) {
@@ -777,7 +871,7 @@ std::vector<RECT> MenuBarItems(HWND top) {
     const int n = GetMenuItemCount(menu);
     int x = f.menuBar.left + 2;
     for (int i = 0; i < n; ++i) {
-        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        const UINT state = MenuItemFlags(menu, int(i));
         if (state & MF_SEPARATOR) {
             out.push_back(RECT{});
             continue;
@@ -807,7 +901,7 @@ std::vector<RECT> PopupItems(HMENU popup) {
     width += 2 * 16;
     int y = 1;
     for (int i = 0; i < n; ++i) {
-        const bool separator = (GetMenuState(popup, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        const bool separator = (MenuItemFlags(popup, int(i)) & MF_SEPARATOR) != 0;
         const int h = separator ? kPopupSeparator : kPopupItem;
         out.push_back(RECT{1, y, 1 + width, y + h});
         y += h;
@@ -832,7 +926,7 @@ void PaintPopup(cairo_t* cr, HMENU popup, int selected) {
     const auto items = PopupItems(popup);
     for (size_t i = 0; i < items.size(); ++i) {
         const RECT& r = items[i];
-        const UINT state = GetMenuState(popup, UINT(i), MF_BYPOSITION);
+        const UINT state = MenuItemFlags(popup, int(i));
         if (state & MF_SEPARATOR) {
             Fill(cr, r.left, (r.top + r.bottom) / 2, r.right, (r.top + r.bottom) / 2 + 1, kBlack);
             continue;
@@ -861,6 +955,12 @@ void PaintPopup(cairo_t* cr, HMENU popup, int selected) {
         }
         if (state & MF_POPUP) Arrow(cr, r.right - 8, (r.top + r.bottom) / 2, 3, ink);
     }
+}
+
+UINT MenuItemFlags(HMENU menu, int position) {
+    const UINT state = GetMenuState(menu, UINT(position), MF_BYPOSITION);
+    if (state == UINT(-1)) return state;
+    return (state & MF_POPUP) ? (state & 0xFF) : state;
 }
 
 char Mnemonic(const std::string& text) {

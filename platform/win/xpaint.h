@@ -54,6 +54,10 @@ SIZE PopupSize(HMENU popup);
 std::vector<RECT> PopupItems(HMENU popup);
 void PaintPopup(cairo_t* cr, HMENU popup, int selected);
 
+// The flags of a menu's item at a position (a popup's item count, which
+// GetMenuState gives in the high byte, left out).
+UINT MenuItemFlags(HMENU menu, int position);
+
 // The item of a menu whose mnemonic ('&' letter) is c, -1 when none.
 int MnemonicItem(HMENU menu, char c);
 // The mnemonic of a text ('&' letter, lower case), 0 when it has none.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agents/cpanel/tests/fixture.h"
+#include "netlib/krtl/krtl.h"
 
 namespace {
 
@@ -77,6 +78,34 @@ TEST_F(Evaluate, FileAndDirectoryTests) {
         EXPECT_EQ(TestAssignedFile(c.file), c.fileResult) << c.file;
         EXPECT_EQ(TestAssignedDir(c.dir), c.dirResult) << c.dir;
     }
+}
+
+TEST_F(Evaluate, PathsOfUpTo255CharactersAreExpandedWhole) {
+    // KRTL's own trimming and expansion, as the program binds them.
+    krtl::Imports k;
+    ASSERT_TRUE(krtl::BindKrtl(k));
+    cpanel::Evaluation.ExpandEnvVars = k.ExpandEnvVars;
+    cpanel::Evaluation.TrimText = k.TrimText;
+    std::ofstream(dir.path() + "/env") << "DEEP=" << std::string(60, 'E') << "\n";
+    WriteProfile("[dos]\nversion=6.22\nenvironment=" + dir.path() + "/env\n");
+    std::string rel = "WIN";
+    for (const char* d : {"/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "/BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
+                          "/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC"}) {
+        rel += d;
+        ::mkdir(Host(rel).c_str(), 0755);
+    }
+    rel += "/" + std::string(60, 'E');
+    ::mkdir(Host(rel).c_str(), 0755);
+    Write(rel + "/A.INI", "x");
+    std::string dos = "C:\\" + rel + "\\A.INI";
+    for (char& c : dos)
+        if (c == '/') c = '\\';
+    const size_t at = dos.find(std::string(60, 'E'));
+    const std::string written = dos.substr(0, at) + "%DEEP%" + dos.substr(at + 60);
+    ASSERT_GT(written.size(), 127u);
+    ASSERT_LT(dos.size(), 254u);
+    EXPECT_EQ(TestAssignedFile(written.c_str()), 1) << written;
+    EXPECT_EQ(TestAssignedDir(written.substr(0, written.size() - 6).c_str()), 1);
 }
 
 }  // namespace

@@ -79,6 +79,12 @@ TEST_F(Flexorin, EachWorkstationSeesItsItems) {
     EXPECT_EQ(joe.find("JOE1\""), std::string::npos);
     // ANN (EVERYONE, STAFF, ADMIN) at another workstation of the LAN: Mouse, Fonts and Desktop.
     const std::string ann = Run("00001B000002", "ANN", "");
+    std::vector<std::string> ctl3d;
+    std::istringstream lines(ann);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("ctl3d ", 0) == 0) ctl3d.push_back(l);
+    EXPECT_EQ(ctl3d, (std::vector<std::string>{"ctl3d Ctl3dRegister -> 1", "ctl3d Ctl3dAutoSubclass -> 1",
+                                               "ctl3d Ctl3dUnregister -> 1"}));
     EXPECT_FALSE(Drawn(ann, "Color")) << ann;
     EXPECT_TRUE(Drawn(ann, "Mouse"));
     EXPECT_TRUE(Drawn(ann, "Fonts"));
@@ -167,4 +173,33 @@ TEST_F(Flexorin, OnTheInteractiveDesktop) {
     EXPECT_EQ(ann.Wait(), 0) << ann.Err();
 }
 
+TEST_F(Flexorin, OnTheInteractiveDesktopTheItemsStandInSeveralColumns) {
+    kuvtest::XDisplay x;
+    KUV_REQUIRE_XDISPLAY(x);
+    std::filesystem::create_directories(KUV_ARTEFACT_DIR);
+    // Ten items for everyone in a window of three rows.
+    std::ofstream layout(C() + "/SHARED/PANEL.OUT");
+    const char* names[] = {"&Color", "&Fonts", "P&orts", "&Mouse", "&Desktop", "&Keyboard", "&Printers",
+                           "&International", "Date/&Time", "&Network"};
+    for (int i = 0; i < 10; ++i)
+        layout << "[Item" << i << "]\nItemName=" << names[i] << "\nItemInfo=Help for " << names[i]
+               << "\nIconPath=C:\\WIN\\SYSTEM\\\nIconFileName=MAIN.CPL\nIconNumber=" << i % 8
+               << "\nOriginalName=" << names[i] << "\n";
+    layout.close();
+    std::ofstream(C() + "/WIN/ZORP.INI") << "[Layout]\nActiveLayout=C:\\SHARED\\PANEL.OUT\nNumApps=10\nX=20\nY=20\nW=420\nH=260\n";
+    Workstation("00001B000001", "JOE");
+    kuvtest::Process p = x.Start({std::string(KUV_BIN_DIR) + "/flexorin"});
+    const std::string w = x.WaitForWindow("Velmo Control Panel - (panel.out)");
+    ASSERT_FALSE(w.empty()) << p.Err();
+    const std::string first = x.Screenshot(w, "flexorin-columns");
+    EXPECT_GE(kuvtest::XDisplay::Colours(first), 4) << first;
+    // Right goes a column on, as far as there is an item to go to.
+    ASSERT_TRUE(x.Key(w, "Right Right Right Right"));
+    const std::string scrolled = x.Screenshot(w, "flexorin-columns-scrolled");
+    EXPECT_NE(Slurp(scrolled), Slurp(first));
+    ASSERT_TRUE(x.Close(w));
+    EXPECT_EQ(p.Wait(), 0) << p.Err();
+}
+
 }  // namespace
+

@@ -1,6 +1,7 @@
 // The icon browser on the scripted desktop over an icon library and an
 // applet library's icons, and the status line while the applets load.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "agents/cpanel/tests/fixture.h"
 #include "netlib/krtl/iconlib.h"
@@ -47,6 +48,21 @@ protected:
     }
     int Browse() { return DialogBoxParam(ProgramInstanceHandle, "BrowseIcon", 0, BROWSEDLGPROC, 0); }
 };
+
+TEST_F(IconBrowser, WithoutAFileBrowseStartsInTheCurrentDirectory) {
+    SetCopy("", "", "", "", -1);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(Host("ICONS").c_str()), 0);
+    desktop.Add("click 400");
+    desktop.Add("click 2");
+    desktop.Add("click 2");
+    EXPECT_EQ(Browse(), 0);
+    ASSERT_EQ(::chdir(cwd), 0);
+    const auto shown = desktop.LogLines("text #1088");
+    ASSERT_FALSE(shown.empty()) << "the Open dialog shows its directory";
+    EXPECT_EQ(shown.front(), "text #1088 \"C:\\ICONS\"");
+}
 
 TEST_F(IconBrowser, OkAtOnceKeepsALibrarysFolderAndIcon) {
     SetCopy("C:\\ICONS\\", "SET.QIL", "Tools", "Saw", -1);

@@ -20,9 +20,6 @@ int16_t CheckDatasetPath(const char* path) {
     if (!path) return 0;
     const size_t n = strnlen(path, kPathSize);
     if (n == 0 || n >= kPathSize) return 0;
-    std::string drive, dir, name, ext;
-    dos::SplitPath(path, drive, dir, name, ext);
-    if (::strcasecmp(ext.c_str(), ".DSD") != 0) return 0;
     return dos::IsReadableFile(path) ? 1 : 0;
 }
 

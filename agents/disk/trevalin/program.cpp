@@ -8,6 +8,7 @@
 #include "agents/disk/kuvmisc/kuvmisc.h"
 #include "agents/disk/trevalin/trevalin.h"
 #include "dataset/dataset.h"
+#include "platform/win/ctl3d.h"
 #include "platform/dos/dos.h"
 #include "windataset/windataset.h"
 
@@ -287,7 +288,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int) {
     ResetState();
     State().instance = instance;
     windataset::UseWindowsBuild();
-    if (!Net().NetInit || !Net().NetInit()) return 1;
+    Ctl3dRegister(instance);
+    Ctl3dAutoSubclass(instance);
+    if (!Net().NetInit || !Net().NetInit()) {
+        Ctl3dUnregister(instance);
+        return 1;
+    }
     if (!ParseOptions(win::ProgramArgv() + 1, win::ProgramArgc() - 1, g_options, "Velmo Disk Agent",
                       ReportOptionError))
         State().batch = 0;
@@ -298,6 +304,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int) {
         LoadString(instance, 104, caption, int(sizeof caption));
         Net().ShowMessageBox(GetActiveWindow(), text, caption, 0);
         Net().NetEnd();
+        Ctl3dUnregister(instance);
         return 0;
     }
     if (State().batch || SelectVolumes() == 1) {
@@ -315,6 +322,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char*, int) {
         State().status = 0;
         delete bar;
     }
+    Ctl3dUnregister(instance);
     Net().NetEnd();
     return 0;
 }

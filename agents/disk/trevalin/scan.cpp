@@ -76,7 +76,7 @@ int16_t PumpMessages() {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    return State().cancel ? 1 : 0;
+    return 0;
 }
 
 // The directory cache's puts, each a record-manager call when the cache

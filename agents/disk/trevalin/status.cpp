@@ -69,9 +69,10 @@ void DrawListItem(const DRAWITEMSTRUCT* d) {
         DeleteObject(b);
         SetTextColor(d->hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
     } else {
-        HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-        FillRect(d->hDC, &d->rcItem, b);
-        DeleteObject(b);
+        // The brush the device context holds.
+        const HBRUSH current = HBRUSH(SelectObject(d->hDC, GetStockObject(NULL_BRUSH)));
+        SelectObject(d->hDC, current);
+        FillRect(d->hDC, &d->rcItem, current);
         SetTextColor(d->hDC, GetSysColor(COLOR_WINDOWTEXT));
     }
     if (d->itemData) DrawMark(d->hDC, d->rcItem.left + 5, d->rcItem.top + 2);
@@ -215,19 +216,17 @@ void ProgressBar::Paint(HWND hwnd) {
     RECT left = r, right = r;
     left.right = split + 1 < r.right ? split + 1 : r.right;
     right.left = left.right;
+    const UINT length = UINT(std::strlen(text));
     SIZE size{};
-    GetTextExtentPoint(hdc, text, int(std::strlen(text)), &size);
+    GetTextExtentPoint(hdc, text, int(length), &size);
     const int x = (r.right - size.cx) / 2, y = (r.bottom - size.cy) / 2;
-    HBRUSH barBrush = CreateSolidBrush(bar_), backBrush = CreateSolidBrush(back_);
-    if (left.right > left.left) FillRect(hdc, &left, barBrush);
-    if (right.right > right.left) FillRect(hdc, &right, backBrush);
-    // The text in the colours of the part that holds its middle.
-    const bool inBar = x + size.cx / 2 < left.right;
-    SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, inBar ? back_ : bar_);
-    TextOut(hdc, x, y, text, int(std::strlen(text)));
-    DeleteObject(barBrush);
-    DeleteObject(backBrush);
+    // The text in both parts, each opaque and clipped to its part, the colours exchanged.
+    SetBkColor(hdc, bar_);
+    SetTextColor(hdc, back_);
+    ExtTextOut(hdc, x, y, ETO_OPAQUE | ETO_CLIPPED, &left, text, length, nullptr);
+    SetBkColor(hdc, back_);
+    SetTextColor(hdc, bar_);
+    ExtTextOut(hdc, x, y, ETO_OPAQUE | ETO_CLIPPED, &right, text, length, nullptr);
     EndPaint(hwnd, &ps);
 }
 

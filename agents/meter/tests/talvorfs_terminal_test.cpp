@@ -159,6 +159,14 @@ TEST(TalvorFsTerminal, CommandLineAgentHandsOverThroughTheLauncher) {
         // The terminal is given back: the command-line agent's lines are there again.
         EXPECT_EQ(t.Display("#{alternate_on}"), "0");
         EXPECT_NE(t.Capture().find("Velmo Application Agent v5.0a"), std::string::npos) << t.Capture();
+        // The cursor stands at the start of a line below "Loading...", which nothing covers.
+        std::istringstream pane(t.Capture());
+        int loading = -1, row = 0;
+        for (std::string line; std::getline(pane, line); ++row)
+            if (line.find("Loading...") != std::string::npos) loading = row;
+        ASSERT_GE(loading, 0) << t.Capture();
+        const std::string cursor = t.Display("#{cursor_x},#{cursor_y}");
+        EXPECT_EQ(cursor, "0," + std::to_string(loading + 1)) << t.Capture();
 
         auto logins = w.Dump<LoginRecord>(kLoginFile);
         ASSERT_EQ(logins.size(), 1u);
@@ -168,6 +176,33 @@ TEST(TalvorFsTerminal, CommandLineAgentHandsOverThroughTheLauncher) {
         EXPECT_EQ(a.inUse, 1);
         EXPECT_EQ(a.freeCopies, 2);
     }
+}
+
+TEST(TalvorFsTerminal, AResizedTerminalIsDrawnAgainAtItsNewSize) {
+    std::string tmux = FindTmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the run in a real terminal is skipped";
+    MeterWorld w;
+    w.Insert(kApplicationFile, std::vector{Program(1, "WP")});
+    Tmux t(w, tmux);
+    ASSERT_TRUE(t.Start("export LANG=C.UTF-8\ncd '" + w.root() + "/work' && '" + MeterWorld::Bin("talvorfs") +
+                        "' -list -t:WP '" + kD + "'\necho $? > '" + w.root() + "/code'\nexec sleep 120\n"));
+    ASSERT_TRUE(t.WaitFor("Current Users: WP")) << t.Capture();
+    t.Run({"resize-window", "-t", "kuv", "-x", "100", "-y", "30"});
+    // The desktop's pattern reaches the new right edge on every line between the bars.
+    bool drawn = false;
+    for (int i = 0; i < 300 && !drawn; ++i) {
+        std::istringstream pane(t.Capture());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(pane, line);) lines.push_back(line);
+        drawn = lines.size() >= 29 && lines[28].size() >= 3 && lines[28].substr(lines[28].size() - 3) == "░" &&
+                lines[1].find("░") != std::string::npos && lines[1].rfind("░") + 3 == lines[1].size() &&
+                lines[1].size() > 80 * 3 - 3;
+        if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(drawn) << t.Capture();
+    EXPECT_NE(t.Capture().find("Current Users: WP"), std::string::npos) << "the dialog stays";
+    t.Keys({"Escape"});
+    EXPECT_EQ(WaitForFile(w.root() + "/code"), "0") << t.Capture();
 }
 
 TEST(TalvorFsTerminal, TerminalIsGivenBackAfterASignal) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "agents/monitor/tests/monitor_world.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -93,6 +94,17 @@ TEST_F(Messages, LaunchesWithoutACommandOrOfAnUnknownTagSayWhy) {
     EXPECT_NE(boxes[1].find("\"Could Not Execute 'C:\\APPS\\NONE.EXE'\""), std::string::npos) << boxes[1];
     EXPECT_NE(boxes[2].find("\"Bad Dataset: '" + box.Files() + "/NONE.DSD'\""), std::string::npos) << boxes[2];
     EXPECT_EQ(talvorwn::RunningCount(), 0u);
+}
+
+TEST_F(Messages, ALaunchChangesToTheWorkingDirectoryFirst) {
+    ASSERT_NE(Start({D()}), 0);
+    LaunchRequest r = Launch("WP", "WP.EXE");
+    std::strncpy(r.directory, "c:\\apps", sizeof r.directory - 1);
+    EXPECT_EQ(Send(talvorwn::MM_LAUNCHTAG, 0, reinterpret_cast<LPARAM>(&r)), 0);
+    EXPECT_TRUE(Boxes().empty()) << Log();
+    EXPECT_EQ(talvorwn::RunningCount(), 1u) << "the program name is found in the new directory";
+    EXPECT_EQ(dos::FullPath("."), "C:\\APPS") << "the monitor stays in the program's directory";
+    ASSERT_TRUE(TicksUntilIdle());
 }
 
 TEST_F(Messages, RequestsForAnotherDatasetLeaveTheMonitorsOwnUser) {

@@ -153,8 +153,9 @@ TEST_F(Session, AStartUpThatFailsLateStopsTheRecordManagerItStarted) {
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_EQ(text.str(),
+              "ctl3d Ctl3dRegister -> 1\nctl3d Ctl3dAutoSubclass -> 1\n"
               "box \"Application Agent Monitor\" \"Unable to create user record.\\n\\nCheck dataset.\" 0x1030 -> "
-              "OK\nbeep 0\n");
+              "OK\nbeep 0\nctl3d Ctl3dUnregister -> 1\n");
     EXPECT_TRUE(Eventually([&] { return box.ServerPid() == 0; })) << "the record manager it started is stopped";
     EXPECT_NE(::access(StateFile().c_str(), F_OK), 0) << "no replacement was left";
 }

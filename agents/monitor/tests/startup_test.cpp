@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "agents/monitor/tests/monitor_world.h"
+#include "netlib/krtl/krtl.h"
+#include "platform/win/ctl3d.h"
 
 namespace {
 
@@ -174,6 +176,30 @@ TEST_F(Startup, AFailedUserLookupUndoesEveryEarlierStep) {
     // A monitor can start again.
     MakeDataset(box.Files() + "/B.DSD");
     EXPECT_NE(Start({"-d:" + box.Files() + "/B.DSD"}), 0);
+}
+
+// What the network layer's end finds of the rest of the run.
+bool g_patchedAtNetEnd = false;
+int g_ctl3dAtNetEnd = -1;
+int16_t (*g_realNetEnd)() = nullptr;
+int16_t RecordingNetEnd() {
+    g_patchedAtNetEnd = talvorwn::InterceptionInstalled();
+    g_ctl3dAtNetEnd = win::Ctl3dRegistrations(talvorwn::Instance());
+    return g_realNetEnd();
+}
+
+TEST_F(Startup, TheEndEndsTheNetworkFirstAndTakesThePatchesOutAfterIt) {
+    ASSERT_NE(Start({D()}), 0);
+    ASSERT_TRUE(talvorwn::InterceptionInstalled());
+    EXPECT_EQ(win::Ctl3dRegistrations(talvorwn::Instance()), 1) << "registered with the 3-D controls";
+    g_realNetEnd = talvorwn::MonitorImports().NetEnd;
+    talvorwn::MonitorImports().NetEnd = &RecordingNetEnd;
+    g_patchedAtNetEnd = false;
+    talvorwn::EndMonitor();
+    EXPECT_TRUE(g_patchedAtNetEnd) << "the patches are taken out after NetEnd";
+    EXPECT_EQ(g_ctl3dAtNetEnd, 1);
+    EXPECT_FALSE(talvorwn::InterceptionInstalled());
+    EXPECT_EQ(win::Ctl3dRegistrations(talvorwn::Instance()), 0) << "unregistered at the end";
 }
 
 }  // namespace

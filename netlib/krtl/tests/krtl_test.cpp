@@ -339,7 +339,7 @@ TEST_F(Krtl, CenterDialogOverAWindowOrTheScreenAndKeptOnIt) {
     EXPECT_EQ(r.top, 420);
 }
 
-TEST_F(Krtl, DefaultDialogHandlerEndsWithOkOrCancel) {
+TEST_F(Krtl, DefaultDialogHandlerLeavesOkAndCancelToTheDialogAndEndsOnClose) {
     static const win::DialogTemplate t = {.style = WS_POPUP | WS_CAPTION, .cx = 100, .cy = 40, .caption = "Job",
                                           .items = {{"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 4, 40, 14},
                                                     {"BUTTON", "Cancel", IDCANCEL, WS_TABSTOP, 50, 4, 40, 14}}};
@@ -347,9 +347,10 @@ TEST_F(Krtl, DefaultDialogHandlerEndsWithOkOrCancel) {
         return DefaultDialogHandler(ProgramInstance(), d, m, wp, lp);
     };
     desktop.Add("click 1");
-    EXPECT_EQ(DialogBoxIndirectParam(ProgramInstance(), &t, 0, proc, 0), IDOK);
+    desktop.Add("click 2");
     desktop.Add("close");
     EXPECT_EQ(DialogBoxIndirectParam(ProgramInstance(), &t, 0, proc, 0), IDCANCEL);
+    EXPECT_EQ(desktop.LogLines("end dialog").size(), 1u) << "OK and Cancel did not end it";
 }
 
 TEST_F(Krtl, TheAboutBoxShowsItsTextsAndWithTheFlagTheIdentity) {

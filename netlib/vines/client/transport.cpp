@@ -96,7 +96,8 @@ uint16_t VinesGetCredentials(uint8_t* out) {
 uint16_t VinesGetHandle(uint16_t* handle) {
     VinesClientState& c = VinesState();
     if (!c.handle) {
-        lan::vines::ServiceBlock b{lan::vines::kServiceRegister, lan::vines::kSignature, 0, 0, 1, nullptr, 0};
+        lan::vines::ServiceBlock b{lan::vines::kServiceRegister, lan::vines::kSignature, 0, 0, 0,
+                                   lan::vines::RegisterParameters(), 0};
         dos::Regs r;
         r.ptr = &b;  // ES:BX
         if (VinesInterrupt(lan::vines::kFunctionService, r) != 0 || !b.handle) return kNoHandle;

@@ -68,7 +68,8 @@ protected:
     }
 
     uint16_t Register() {
-        lan::vines::ServiceBlock b{lan::vines::kServiceRegister, lan::vines::kSignature, 0, 0, 1, nullptr, 0};
+        lan::vines::ServiceBlock b{lan::vines::kServiceRegister, lan::vines::kSignature, 0, 0, 0,
+                                   lan::vines::RegisterParameters(), 0};
         dos::Regs r;
         r.ax = lan::vines::kFunctionService;
         r.ptr = &b;

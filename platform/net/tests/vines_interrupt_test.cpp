@@ -102,6 +102,15 @@ TEST_F(VinesInterrupt, ServicesNeedTheRegistration) {
     dos::Int86(kInt, r);
     EXPECT_EQ(b.result, lan::vines::kNoHandle);
     EXPECT_EQ(word, 0xAAAA);
+    // The registration block: value 0 and the parameter word 1 at byte 10, 0 at byte 12.
+    for (auto [value, parameters] : {std::pair<uint16_t, void*>{1, nullptr}, {0, nullptr}, {1, lan::vines::RegisterParameters()}}) {
+        lan::vines::ServiceBlock wrong{8, lan::vines::kSignature, 0, 0, value, parameters, 0};
+        r.ax = 0x000F;
+        r.ptr = &wrong;
+        dos::Int86(kInt, r);
+        EXPECT_EQ(r.ax, 1) << value;
+        EXPECT_EQ(wrong.handle, 0) << value;
+    }
     EXPECT_NE(Register(), 0);
     // A block without the signature is no call.
     lan::vines::ServiceBlock bad{8, 0x1234, 0, 0, 1, nullptr, 0};
@@ -113,7 +122,7 @@ TEST_F(VinesInterrupt, ServicesNeedTheRegistration) {
     // Another interrupt than the profile's has no software behind it.
     dos::Regs other;
     other.ax = 0x000F;
-    lan::vines::ServiceBlock reg{8, lan::vines::kSignature, 0, 0, 1, nullptr, 0};
+    lan::vines::ServiceBlock reg{8, lan::vines::kSignature, 0, 0, 0, lan::vines::RegisterParameters(), 0};
     other.ptr = &reg;
     dos::Int86(0x61, other);
     EXPECT_EQ(other.ax, 0x000F) << "registers unchanged";

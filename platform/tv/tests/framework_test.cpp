@@ -47,6 +47,25 @@ TEST_F(Framework, ApplicationHasMenuBarDesktopAndStatusLine) {
     EXPECT_FALSE(screen.isOpen());
 }
 
+TEST_F(Framework, AResizedScreenIsDrawnAgainAtItsNewSize) {
+    screen.then([](const VirtualScreen& s) { EXPECT_NE(s.text().find("Hello."), std::string::npos) << s.text(); });
+    screen.resize(100, 30).then([](const VirtualScreen& s) {
+        EXPECT_EQ(s.cell(99, 1).ch, 0xB0) << "the desktop's pattern reaches the new right edge";
+        EXPECT_EQ(s.cell(99, 28).role, roleBackground);
+        EXPECT_EQ(s.cell(99, 0).role, roleMenuNormal);
+        EXPECT_EQ(s.cell(0, 29).role, roleStatusNormal) << "the status line on the new last line";
+        EXPECT_EQ(s.cell(99, 29).role, roleStatusNormal);
+        EXPECT_NE(s.text().find("Hello."), std::string::npos) << "the box stays shown";
+    });
+    screen.resize(60, 20).then([](const VirtualScreen& s) {
+        EXPECT_EQ(s.cell(0, 19).role, roleStatusNormal);
+        EXPECT_EQ(s.cell(59, 18).ch, 0xB0);
+    });
+    messageBox("Hello.", mfInformation | mfOKButton);
+    EXPECT_EQ(TProgram::statusLine->getBounds(), TRect(0, 19, 60, 20));
+    EXPECT_EQ(TProgram::deskTop->getBounds(), TRect(0, 1, 60, 19));
+}
+
 TEST_F(Framework, MessageBoxShowsItsTextLiterally) {
     struct Case {
         const char* text;

@@ -15,6 +15,7 @@ std::vector<std::string>& Told() {
 
 // How the parent answers the owner-draw questions.
 int g_itemHeight = 20;
+int g_itemWidth = 0;  // 0: the width is left as the list gives it
 
 LRESULT ParentProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     auto n = [](auto v) { return std::to_string(v); };
@@ -26,6 +27,7 @@ LRESULT ParentProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
             auto* mis = PointerParam<MEASUREITEMSTRUCT>(lp);
             Told().push_back("measure " + n(mis->CtlType) + " " + n(mis->CtlID) + " " + n(int(mis->itemID)));
             mis->itemHeight = UINT(g_itemHeight);
+            if (g_itemWidth) mis->itemWidth = UINT(g_itemWidth);
             return TRUE;
         }
         case WM_DRAWITEM: {
@@ -57,6 +59,7 @@ protected:
         Model::SetUp();
         Told().clear();
         g_itemHeight = 20;
+        g_itemWidth = 0;
         WNDCLASS wc;
         wc.lpfnWndProc = ParentProc;
         wc.hInstance = Instance();
@@ -329,6 +332,59 @@ TEST_F(WinControls, ListBoxDrawsColumnsAtItsTabStops) {
     for (const auto& op : win::DrawingOf(l))
         if (op.kind == win::DrawOp::Kind::Text) cells.emplace_back(op.text, op.rect.left);
     EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"a", 2}, {"bb", 42}, {"ccc", 122}}));
+}
+
+TEST_F(WinControls, ListBoxOfSeveralColumnsRunsDownThenAcrossAndScrollsByColumn) {
+    // 60 pixels hold three items of the system font's 16; 120 hold three columns of 40.
+    HWND l = Control("LISTBOX", LBS_MULTICOLUMN | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 1, "", 60);
+    SendMessage(l, LB_SETCOLUMNWIDTH, 40, 0);
+    for (int i = 0; i < 10; ++i) SendMessage(l, LB_ADDSTRING, 0, TextParam(("item" + std::to_string(i)).c_str()));
+    auto rect = [&](int i) {
+        RECT r{};
+        SendMessage(l, LB_GETITEMRECT, WPARAM(i), LPARAM(&r));
+        return std::vector<int>{r.left, r.top, r.right, r.bottom};
+    };
+    EXPECT_EQ(rect(0), (std::vector<int>{0, 0, 40, 16}));
+    EXPECT_EQ(rect(4), (std::vector<int>{40, 16, 80, 32}));
+    EXPECT_EQ(rect(9), (std::vector<int>{120, 0, 160, 16})) << "the fourth column, out of view";
+    UpdateWindow(l);
+    std::vector<std::pair<std::string, int>> shown;
+    for (const auto& op : win::DrawingOf(l))
+        if (op.kind == win::DrawOp::Kind::Text) shown.emplace_back(op.text, op.rect.left);
+    ASSERT_EQ(shown.size(), 9u) << "the columns in view";
+    EXPECT_EQ(shown[3], (std::pair<std::string, int>{"item3", 42}));
+    SendMessage(l, WM_LBUTTONDOWN, 0, MAKELPARAM(85, 20));
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 7) << "third column, second row";
+    SendMessage(l, WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 7) << "no item to the right";
+    SendMessage(l, WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 4);
+    SendMessage(l, WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 9);
+    EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 3) << "scrolled a column to keep it in view";
+    EXPECT_EQ(rect(9), (std::vector<int>{80, 0, 120, 16}));
+    struct Step {
+        WPARAM code;
+        int top;
+    } steps[] = {{SB_LINEUP, 0}, {SB_LINEUP, 0}, {SB_LINEDOWN, 3}, {SB_LINEDOWN, 3}, {SB_TOP, 0}, {SB_BOTTOM, 3}};
+    for (const Step& st : steps) {
+        SendMessage(l, WM_HSCROLL, st.code, 0);
+        EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), st.top) << st.code;
+    }
+
+    // A horizontal bar shows the first column; an owner-drawn list takes its owner's item width.
+    g_itemWidth = 30;
+    HWND owned = Control("LISTBOX", LBS_MULTICOLUMN | LBS_OWNERDRAWFIXED | WS_HSCROLL, 2, "", 76);
+    for (LPARAM d = 1; d <= 20; ++d) SendMessage(owned, LB_ADDSTRING, 0, d);
+    RECT r{};
+    SendMessage(owned, LB_GETITEMRECT, 3, LPARAM(&r));
+    EXPECT_EQ(std::vector<int>({r.left, r.top, r.right}), (std::vector<int>{30, 0, 60})) << "three rows of 20 in 60";
+    int lo = -1, hi = -1;
+    GetScrollRange(owned, SB_HORZ, &lo, &hi);
+    EXPECT_EQ(hi, 3) << "seven columns, four in view";
+    SendMessage(owned, WM_HSCROLL, SB_THUMBPOSITION, 2);
+    EXPECT_EQ(SendMessage(owned, LB_GETTOPINDEX, 0, 0), 6);
+    EXPECT_EQ(GetScrollPos(owned, SB_HORZ), 2);
 }
 
 TEST_F(WinControls, ListBoxKeysGoToTheParentFirstWhenItWantsThem) {

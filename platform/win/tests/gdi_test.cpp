@@ -122,9 +122,14 @@ TEST_F(WinGdi, DrawTextPlacesAndMeasures) {
     EXPECT_EQ(calc.bottom, 10 + 2 * 16);
     RECT narrow{0, 0, 48, 100};
     DrawText(hdc, "aa bb cc dd", -1, &narrow, DT_WORDBREAK | DT_NOPREFIX);
+    // A word longer than the line is not broken: it stays whole on its line.
+    RECT tight{0, 100, 40, 200};
+    DrawText(hdc, "Directories: found", -1, &tight, DT_WORDBREAK | DT_NOPREFIX);
     ReleaseDC(w, hdc);
     const auto& ops = win::DrawingOf(w);
-    ASSERT_EQ(ops.size(), 3u);
+    ASSERT_EQ(ops.size(), 5u);
+    EXPECT_EQ(ops[3].text, "Directories:");
+    EXPECT_EQ(ops[4].text, "found");
     EXPECT_EQ(ops[0].text, "Open");
     EXPECT_EQ(ops[0].rect.left, (100 - 4 * 8) / 2);
     EXPECT_EQ(ops[0].rect.top, (40 - 16) / 2);
@@ -161,4 +166,66 @@ TEST_F(WinGdi, BitmapsAndMemoryDeviceContexts) {
     EXPECT_EQ(win::LiveGdiObjects(), 0u);
 }
 
+TEST_F(WinGdi, ClipRegionsOpaqueAndClippedTextAndPenStyles) {
+    HWND w = Make("Canvas");
+    HDC hdc = GetDC(w);
+    // The background mode decides whether a text's cell is filled.
+    SetBkColor(hdc, RGB(1, 2, 3));
+    TextOut(hdc, 0, 0, "ab", 2);
+    SetBkMode(hdc, TRANSPARENT);
+    TextOut(hdc, 0, 20, "cd", 2);
+    SetBkMode(hdc, OPAQUE);
+    // ExtTextOut: the rectangle filled with the background colour, the text kept within it.
+    RECT part{10, 30, 25, 46};
+    EXPECT_TRUE(ExtTextOut(hdc, 5, 30, ETO_OPAQUE | ETO_CLIPPED, &part, " 50%", 4, nullptr));
+    // A clip region keeps everything within it, intersected with ExtTextOut's own rectangle.
+    HRGN region = CreateRectRgn(0, 0, 20, 100);
+    EXPECT_EQ(SelectClipRgn(hdc, region), SIMPLEREGION);
+    DeleteObject(region);
+    RECT box;
+    EXPECT_EQ(GetClipBox(hdc, &box), SIMPLEREGION);
+    EXPECT_EQ(std::vector<int>({box.left, box.top, box.right, box.bottom}), (std::vector<int>{0, 0, 20, 100}));
+    EXPECT_TRUE(ExtTextOut(hdc, 5, 30, ETO_CLIPPED, &part, "x", 1, nullptr));
+    EXPECT_EQ(IntersectClipRect(hdc, 5, 0, 50, 50), SIMPLEREGION);
+    HPEN dash = CreatePen(PS_DASH, 1, RGB(0, 0, 255)), thick = CreatePen(PS_SOLID, 3, 0);
+    HGDIOBJ old = SelectObject(hdc, dash);
+    MoveTo(hdc, 0, 60);
+    LineTo(hdc, 40, 60);
+    SelectObject(hdc, thick);
+    SelectClipRgn(hdc, 0);
+    Rectangle(hdc, 1, 2, 3, 4);
+    SelectObject(hdc, GetStockObject(NULL_PEN));
+    Rectangle(hdc, 1, 2, 3, 4);
+    SelectObject(hdc, old);
+    DeleteObject(dash);
+    DeleteObject(thick);
+    ReleaseDC(w, hdc);
+
+    const auto& ops = win::DrawingOf(w);
+    ASSERT_EQ(ops.size(), 8u);
+    EXPECT_FALSE(ops[0].transparent);
+    EXPECT_EQ(ops[0].background, RGB(1, 2, 3));
+    EXPECT_FALSE(ops[0].clipped);
+    EXPECT_TRUE(ops[1].transparent);
+    EXPECT_EQ(ops[2].kind, Kind::Fill) << "the opaque rectangle";
+    EXPECT_EQ(ops[2].color, RGB(1, 2, 3));
+    EXPECT_EQ(ops[2].rect.left, 10);
+    EXPECT_EQ(ops[3].kind, Kind::Text);
+    EXPECT_EQ(ops[3].text, " 50%");
+    EXPECT_TRUE(ops[3].clipped);
+    EXPECT_EQ(std::vector<int>({ops[3].clip.left, ops[3].clip.right}), (std::vector<int>{10, 25}));
+    EXPECT_TRUE(ops[4].clipped);
+    EXPECT_EQ(std::vector<int>({ops[4].clip.left, ops[4].clip.right}), (std::vector<int>{10, 20})) << "both clips";
+    EXPECT_EQ(ops[5].kind, Kind::Line);
+    EXPECT_EQ(ops[5].penStyle, PS_DASH);
+    EXPECT_EQ(ops[5].color, RGB(0, 0, 255));
+    EXPECT_EQ(std::vector<int>({ops[5].clip.left, ops[5].clip.right}), (std::vector<int>{5, 20}));
+    EXPECT_EQ(ops[6].penWidth, 3);
+    EXPECT_FALSE(ops[6].clipped) << "the clip region was taken away";
+    EXPECT_EQ(ops[7].penStyle, PS_NULL);
+    DestroyWindow(w);
+    EXPECT_EQ(win::LiveGdiObjects(), 0u);
+}
+
 }  // namespace
+

@@ -320,6 +320,30 @@ TEST(WinPainter, MenuBarItemsFollowTheirTexts) {
     win::SetDesktop(nullptr);
 }
 
+TEST(WinPainter, APopupOfManyItemsIsNoSeparator) {
+    win::ResetModel();
+    win::ScriptedDesktop d;
+    win::SetDesktop(&d);
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "PaintManyMenus";
+    ASSERT_TRUE(RegisterClass(&wc));
+    // Twelve items: GetMenuState gives 12 << 8 for the popup, which holds MF_SEPARATOR's bit.
+    HMENU settings = CreatePopupMenu();
+    for (UINT id = 800; id < 812; ++id) AppendMenu(settings, MF_STRING, id, "Item");
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, UINT(settings), "&Settings");
+    AppendMenu(bar, MF_POPUP, UINT(CreatePopupMenu()), "&Help");
+    HWND w = CreateWindow("PaintManyMenus", "M", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, bar, 0, nullptr);
+    EXPECT_NE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    EXPECT_EQ(win::xpaint::MenuItemFlags(bar, 0) & MF_SEPARATOR, 0u);
+    const auto items = win::xpaint::MenuBarItems(w);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_GT(items[0].right - items[0].left, 0) << "Settings is shown";
+    DestroyWindow(w);
+    win::SetDesktop(nullptr);
+}
+
 #endif  // KUV_WIN_X
 
 // ---- End to end under Xvfb ------------------------------------------------------------------------

@@ -86,7 +86,8 @@ TEST_F(Kuvmisc, CheckDatasetPath) {
         int16_t want;
     } cases[] = {
         {Data("MTR.DSD"), 1}, {Data("low.dsd"), 1},      {Data("mtr.dsd"), 1},  // found without regard to case
-        {Data("MTR.DAT"), 0}, {Data("NONE.DSD"), 0},     {Data("DIR.DSD"), 0},
+        {Data("MTR.DAT"), 1},  // any name: what opens as a descriptor is IsValidDataset's to say
+        {Data("NONE.DSD"), 0}, {Data("DIR.DSD"), 0},
         {"", 0},              {"/" + std::string(127, 'a') + ".DSD", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(CheckDatasetPath(c.path.c_str()), c.want) << c.path;

@@ -58,7 +58,7 @@ TEST_F(Descriptor, TheCheckAcceptsAndRefuses) {
         {"signature byte 1", "I.DSD", badSignature[1] + Entry(1, std::string("T\0", 2)), 0},
         {"signature byte 2", "J.DSD", badSignature[2] + Entry(1, std::string("T\0", 2)), 0},
         {"signature byte 3", "K.DSD", badSignature[3] + Entry(1, std::string("T\0", 2)), 0},
-        {"not a .DSD", "L.DAT", kHeader + Entry(1, std::string("T\0", 2)), 0},
+        {"a descriptor under another extension", "L.DAT", kHeader + Entry(1, std::string("T\0", 2)), 1},
         {"any case of .dsd", "m.dsd", kHeader + Entry(1, std::string("T\0", 2)), 1},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The program's options, its volume list, the progress bar's arithmetic and
 // repaints, and the selection and status dialogs on the scripted desktop.
 #include <cstring>
+#include <filesystem>
 
 #include "agents/disk/kuvmisc/kuvmisc.h"
 #include "agents/disk/trevalin/tests/lanfixture.h"
@@ -80,8 +81,12 @@ TEST_F(Program, YesValuesAndTheDatasetOption) {
     State().batch = 1;
     EXPECT_EQ(OptionDataset(bare.c_str()), 1) << "looked for with .DSD";
     EXPECT_EQ(std::string(State().dataset), Dataset());
-    std::ofstream(box.Files() + "/DISK.OLD") << "x";
-    EXPECT_EQ(OptionDataset((box.Files() + "/DISK.OLD").c_str()), 0) << "used unchanged, and no descriptor";
+    const std::string old = box.Files() + "/DISK.OLD";
+    std::filesystem::copy_file(Dataset(), old);
+    EXPECT_EQ(OptionDataset(old.c_str()), 1) << "a descriptor under another extension is used unchanged";
+    EXPECT_EQ(std::string(State().dataset), old);
+    std::ofstream(box.Files() + "/JUNK.OLD") << "x";
+    EXPECT_EQ(OptionDataset((box.Files() + "/JUNK.OLD").c_str()), 0) << "no descriptor";
     EXPECT_EQ(State().batch, 0) << "a refused dataset ends batch mode";
 }
 
@@ -142,9 +147,78 @@ TEST_F(Program, TheStatusDialogMarksScannedVolumesAndMovesItsBar) {
     EXPECT_EQ(bar.Repaints(), repaints);
     bar.Step(1);
     EXPECT_EQ(bar.Repaints(), repaints + 1);
-    SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    // A Cancel that the pump dispatches is seen by the next pump.
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(PumpMessages(), 0);
     EXPECT_EQ(State().cancel, 1);
     EXPECT_EQ(PumpMessages(), 1);
+    DestroyWindow(dialog);
+    State().progress = nullptr;
+}
+
+TEST_F(Program, TheBarDrawsItsPercentInEachPartOpaqueAndClippedWithTheColoursExchanged) {
+    ProgressBar bar(State().instance, 104);
+    State().progress = &bar;
+    HWND dialog = CreateDialog(State().instance, "STATUS", 0, StatusDialogProc);
+    ASSERT_NE(dialog, 0);
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    AddVolume(dialog, "FS1/SYS:");
+    AddVolume(dialog, "FS1/VOL1:");
+    MarkVolumeScanned(dialog, "FS1/SYS:", "FS1/SYS:\t12.00 MB");
+    bar.SetRange(1000);
+    bar.SetPosition(500);
+    Settle();
+    RECT client;
+    GetClientRect(bar.Control(), &client);
+    const int right = client.right - 1, split = 500 * right / 1000;
+    std::vector<win::DrawOp> texts, fills;
+    for (const auto& op : win::DrawingOf(bar.Control())) {
+        if (op.kind == win::DrawOp::Kind::Text) texts.push_back(op);
+        if (op.kind == win::DrawOp::Kind::Fill) fills.push_back(op);
+    }
+    ASSERT_EQ(texts.size(), 2u) << "once in each part";
+    ASSERT_EQ(fills.size(), 2u) << "each part filled as its text's opaque background";
+    EXPECT_EQ(fills[0].color, RGB(0, 0, 255));
+    EXPECT_EQ(fills[1].color, RGB(255, 255, 255));
+    EXPECT_EQ(std::vector<int>({fills[0].rect.left, fills[0].rect.right, fills[1].rect.left, fills[1].rect.right}),
+              (std::vector<int>{1, split + 1, split + 1, right}));
+    for (const auto& t : texts) {
+        EXPECT_EQ(t.text, " 50%");
+        EXPECT_TRUE(t.clipped);
+        EXPECT_LT(t.rect.left, split + 1) << "the text lies across the split";
+        EXPECT_GT(t.rect.right, split + 1);
+    }
+    EXPECT_EQ(texts[0].color, RGB(255, 255, 255)) << "the back colour on the bar";
+    EXPECT_EQ(std::vector<int>({texts[0].clip.left, texts[0].clip.right}), (std::vector<int>{1, split + 1}));
+    EXPECT_EQ(texts[1].color, RGB(0, 0, 255)) << "the bar colour on the back";
+    EXPECT_EQ(std::vector<int>({texts[1].clip.left, texts[1].clip.right}), (std::vector<int>{split + 1, right}));
+
+    std::filesystem::create_directories(KUV_ARTEFACT_DIR);
+    const std::string png = std::string(KUV_ARTEFACT_DIR) + "/trevalin-status-bar-50.png";
+    if (win::PaintWindowImage(dialog, png)) EXPECT_TRUE(std::filesystem::file_size(png) > 0);
+
+    // Unselected volumes are filled with the brush the device context holds.
+    HWND list = GetDlgItem(dialog, 107);
+    HDC hdc = GetDC(list);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(hdc, red);
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_LISTBOX;
+    d.CtlID = 107;
+    d.itemID = 1;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.hwndItem = list;
+    d.hDC = hdc;
+    SendMessage(list, LB_GETITEMRECT, 1, LPARAM(&d.rcItem));
+    const size_t before = win::DrawingOf(list).size();
+    SendMessage(dialog, WM_DRAWITEM, 107, LPARAM(&d));
+    SelectObject(hdc, old);
+    DeleteObject(red);
+    ReleaseDC(list, hdc);
+    ASSERT_GT(win::DrawingOf(list).size(), before);
+    EXPECT_EQ(win::DrawingOf(list)[before].kind, win::DrawOp::Kind::Fill);
+    EXPECT_EQ(win::DrawingOf(list)[before].color, RGB(255, 0, 0));
+
     DestroyWindow(dialog);
     State().progress = nullptr;
 }

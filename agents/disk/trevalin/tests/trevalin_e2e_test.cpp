@@ -244,6 +244,12 @@ TEST_F(TrevalinRun, TheSelectionDialogOnTheScriptedDesktopStartsTheScan) {
     auto volumes = Dump("22");
     ASSERT_EQ(volumes.size(), 1u);
     EXPECT_EQ(volumes[0]["volumeName"], "VOL1") << "FS1/SYS:, FS1/VOL1: sorted";
+    std::ifstream log(script + ".log");
+    std::vector<std::string> ctl3d;
+    for (std::string l; std::getline(log, l);)
+        if (l.rfind("ctl3d ", 0) == 0) ctl3d.push_back(l);
+    EXPECT_EQ(ctl3d, (std::vector<std::string>{"ctl3d Ctl3dRegister -> 1", "ctl3d Ctl3dAutoSubclass -> 1",
+                                               "ctl3d Ctl3dUnregister -> 1"}));
 }
 
 }  // namespace

@@ -44,13 +44,15 @@ TEST(TrevalinX, TheSelectionListsTheVolumesAndTheStatusBarMoves) {
     ASSERT_EQ(box.StartServer(), 0);
     ASSERT_EQ(box.Run({"kuvdb", "create", dataset, "21", "22", "23", "24"}).exitCode, 0);
     // A volume big enough for the scan to take a few seconds, with a sparse file in each
-    // directory whose size moves the bar over the host file system's used blocks.
+    // directory whose size moves the bar over the host file system's used blocks: all of
+    // them by two thirds of the walk, so that the shots early in the walk find the bar
+    // about halfway, across its percentage.
     const std::string sys = lan.Volume("fs1/sys");
     struct statvfs fs{};
     ASSERT_EQ(::statvfs(sys.c_str(), &fs), 0);
     const uint64_t used = (uint64_t(fs.f_blocks) - uint64_t(fs.f_bavail)) * fs.f_frsize;
-    const int dirs = 5000;
-    const off_t sparse = off_t(std::min<uint64_t>(used * 9 / 10 / dirs, 0xF0000000u));
+    const int dirs = 2000;
+    const off_t sparse = off_t(std::min<uint64_t>(used * 3 / 2 / dirs, 0xF0000000u));
     for (int d = 0; d < dirs; ++d) {
         const std::string dir = sys + "/D" + std::to_string(d);
         ::mkdir(dir.c_str(), 0755);
@@ -77,7 +79,9 @@ TEST(TrevalinX, TheSelectionListsTheVolumesAndTheStatusBarMoves) {
     ASSERT_FALSE(status.empty()) << p.Err();
     std::vector<std::string> shots;
     for (int i = 0; i < 2; ++i) {
-        const std::string s = x.Screenshot(status, "trevalin-status-" + std::to_string(i), 400);
+        // The first at once (the dialog is drawn anew all through the walk), the next soon
+        // after, so that both fall within the walk on a quiet machine too.
+        const std::string s = x.Screenshot(status, "trevalin-status-" + std::to_string(i), i == 0 ? 0 : 150);
         if (!s.empty()) shots.push_back(s);
     }
     ASSERT_GE(shots.size(), 2u);
