@@ -434,9 +434,10 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
             std::string fault;
             if (!ReadLanManDomain(*it, base, out.lanman, fault)) Refuse("lanman", fault);
         }
-        // File servers: none on a LAN that has only a LAN Manager domain.
-        const json& servers = out.lanman.present && !doc.contains("servers") ? json::array() : Need(doc, "servers", "");
-        if (!servers.is_array() || (servers.empty() && !out.lanman.present))
+        // File servers: none on a LAN that has only a LAN Manager domain or a VINES network.
+        const bool otherNetwork = out.lanman.present || doc.contains("vines");
+        const json& servers = otherNetwork && !doc.contains("servers") ? json::array() : Need(doc, "servers", "");
+        if (!servers.is_array() || (servers.empty() && !otherNetwork))
             Refuse("servers", "a list of at least one file server is needed");
         for (size_t i = 0; i < servers.size(); ++i) {
             FileServer fs = ReadServer(servers[i], base, "servers[" + std::to_string(i) + "]");
