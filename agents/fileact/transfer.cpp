@@ -36,8 +36,15 @@ void AppendIfEmpty(char (&field)[N], const char* text) {
     if (field[0] == '\0' && text) Append(field, text);
 }
 
-// The capture record's local time as seconds since 1970.
+// The capture record's local time as seconds since 1970. Records come in runs
+// of the same second: the last one worked out is kept.
 int32_t Seconds(const fileact::CaptureTime& t) {
+    static fileact::CaptureTime last{};
+    static int32_t lastSeconds = 0;
+    static bool known = false;
+    if (known && t.second == last.second && t.minute == last.minute && t.hour == last.hour && t.day == last.day &&
+        t.month == last.month && t.year == last.year)
+        return lastSeconds;
     std::tm local{};
     local.tm_hour = t.hour;
     local.tm_min = t.minute;
@@ -46,7 +53,10 @@ int32_t Seconds(const fileact::CaptureTime& t) {
     local.tm_mday = t.day;
     local.tm_year = t.year - 1900;
     local.tm_isdst = -1;
-    return static_cast<int32_t>(std::mktime(&local));
+    lastSeconds = static_cast<int32_t>(std::mktime(&local));
+    last = t;
+    known = true;
+    return lastSeconds;
 }
 
 // A path of 1 to 63 characters; an empty one, or one that does not fit, is refused.
@@ -123,6 +133,7 @@ int16_t TransferCaptureFile(const char* captureFile, const char* datasetPath) {
     // A capture file that cannot be opened transfers nothing, without a word.
     fileact::CaptureReader reader;
     reader.fd = dos::OpenRead(captureFile);
+    reader.read = [](int fd, void* buffer, size_t n) -> long { return dos::Read(fd, buffer, unsigned(n)); };
     bool formatError = false;
     if (reader.fd >= 0 && reader.SkipHeader()) {
         uint8_t buffer[fileact::kMaxCaptureRecord];

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -17,6 +20,7 @@
 #include "platform/dos/dos.h"
 #include "platform/recmgr/protocol.h"
 #include "platform/recmgr/request.h"
+#include "platform/recmgr/ring.h"
 #include "platform/workstation/workstation.h"
 #include "platform/recmgr/spin.h"
 #include "platform/recmgr/status.h"
@@ -32,20 +36,66 @@ constexpr uint16_t kLoadedOffset = 0x33;
 struct Link {
     std::mutex mutex;
     int fd = -1;
+    void* ring = nullptr;  // the memory shared with the server, when it took it
+    uint32_t posted = 0;   // requests posted on it
     uint8_t buffer[kMaxReply];
 };
 
 Link g_link;
 
-void ForgetInChild() {
-    // A child of fork() must not talk on its parent's session.
-    if (g_link.fd >= 0) ::close(g_link.fd);
-    g_link.fd = -1;
-}
-
 void Close(Link& l) {
+    ring::Unmap(l.ring);
+    l.ring = nullptr;
     if (l.fd >= 0) ::close(l.fd);
     l.fd = -1;
+}
+
+// A child of fork() must not talk on its parent's session.
+void ForgetInChild() { Close(g_link); }
+
+bool SendAll(int fd, iovec* iov, int count);
+
+// Offers the server memory for the session's requests and replies; without
+// it (a server that refuses it, no memory to be had) the socket carries them.
+void OfferRing(Link& l) {
+    int mem = -1;
+    void* p = ring::Make(mem);
+    if (!p) return;
+    RequestHeader h{};
+    h.magic = ring::kRingMagic;
+    iovec iov{&h, sizeof h};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* cm = CMSG_FIRSTHDR(&msg);
+    cm->cmsg_level = SOL_SOCKET;
+    cm->cmsg_type = SCM_RIGHTS;
+    cm->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(cm), &mem, sizeof mem);
+    ssize_t sent;
+    do sent = ::sendmsg(l.fd, &msg, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    ::close(mem);
+    ReplyHeader r{};
+    size_t have = 0;
+    while (sent == ssize_t(sizeof h) && have < sizeof r) {
+        ssize_t n = ::recv(l.fd, reinterpret_cast<uint8_t*>(&r) + have, sizeof r - have, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        have += size_t(n);
+    }
+    if (have == sizeof r && r.magic == kReplyMagic && r.status == kOk && r.dataBytes == 0 && r.keyBytes == 0 &&
+        r.flags == 0) {
+        l.ring = p;
+        l.posted = 0;
+        return;
+    }
+    ring::Unmap(p);
+    // A server that answered anything else, or nothing, is asked nothing more on this session.
+    if (have != sizeof r || r.magic != kReplyMagic) Close(l);
 }
 
 bool Connect(Link& l) {
@@ -65,7 +115,8 @@ bool Connect(Link& l) {
         return false;
     }
     l.fd = fd;
-    return true;
+    OfferRing(l);
+    return l.fd >= 0;
 }
 
 bool SendAll(int fd, iovec* iov, int count) {
@@ -142,6 +193,99 @@ bool ReadAtLeast(int fd, uint8_t* buf, size_t cap, size_t& have, size_t want, bo
     return true;
 }
 
+// True when the server's side of the session is gone.
+bool HungUp(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL));
+}
+
+// How often a caller that sleeps for its answer looks whether the server is still there.
+constexpr long kCheckNs = 20 * 1000 * 1000;
+
+spin::Spinner g_ringSpin;
+
+// Waits for the reply to request seq: the spin, then the futex. False when the
+// server went away.
+bool AwaitReply(Link& l, uint32_t seq) {
+    ring::Control* c = ring::ControlOf(l.ring);
+    if (g_ringSpin.Spin([&] { return c->reply.load(std::memory_order_acquire) == seq; })) return true;
+    bool answered = false;
+    for (;;) {
+        c->callerAsleep.store(1, std::memory_order_seq_cst);
+        const uint32_t now = c->reply.load(std::memory_order_seq_cst);
+        if ((answered = now == seq)) break;
+        ring::Wait(c->reply, now, kCheckNs);
+        if ((answered = c->reply.load(std::memory_order_acquire) == seq) || HungUp(l.fd)) break;
+    }
+    c->callerAsleep.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return answered;
+}
+
+// Hands a checked reply's position block, key and data (at p) to the caller's buffers.
+int16_t Deliver(Link& l, const ReplyHeader& r, const uint8_t* p, int16_t operation, void* positionBlock,
+                void* dataBuffer, uint16_t* dataLength, void* keyBuffer) {
+    if (r.flags & kFramePosition) {
+        if (positionBlock) std::memcpy(positionBlock, p, kPositionBlockSize);
+        p += kPositionBlockSize;
+    }
+    if (r.keyBytes && keyBuffer) std::memcpy(keyBuffer, p, r.keyBytes);
+    p += r.keyBytes;
+    if (r.dataBytes) std::memcpy(dataBuffer, p, r.dataBytes);
+    if (dataLength) *dataLength = r.dataLength;
+    // Operation 25 ended the session; the server closes its side.
+    if (DecodeOp(operation).valid && DecodeOp(operation).base == kOpStop) Close(l);
+    return r.status;
+}
+
+// One call over the shared memory: the request in, a wake-up of the server when
+// it sleeps, the reply out. kNotLoaded (and the session closed) when it is gone.
+int16_t RingCall(Link& l, const Outgoing& o, int16_t operation, void* positionBlock, void* dataBuffer,
+                 uint16_t* dataLength, void* keyBuffer) {
+    ring::Control* c = ring::ControlOf(l.ring);
+    const RequestHeader& h = o.header;
+    uint8_t* q = ring::RequestArea(l.ring);
+    size_t n = 0;
+    std::memcpy(q, &h, sizeof h);
+    n += sizeof h;
+    if (h.flags & kFramePosition) {
+        std::memcpy(q + n, o.position, kPositionBlockSize);
+        n += kPositionBlockSize;
+    }
+    if (o.keyCount) std::memcpy(q + n, o.key, o.keyCount);
+    n += o.keyCount;
+    if (o.dataCount) std::memcpy(q + n, o.data, o.dataCount);
+    n += o.dataCount;
+    c->requestBytes = uint32_t(n);
+    const uint32_t seq = ++l.posted;
+    c->request.store(seq, std::memory_order_seq_cst);
+    if (c->serverAsleep.load(std::memory_order_seq_cst)) {
+        const uint8_t bell = 0;
+        ssize_t sent;
+        do sent = ::send(l.fd, &bell, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (sent < 0 && errno == EINTR);
+        // A full socket already holds a wake-up the server has not read.
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            Close(l);
+            return kNotLoaded;
+        }
+    }
+    if (!AwaitReply(l, seq)) {
+        Close(l);
+        return kNotLoaded;
+    }
+    const uint8_t* a = ring::ReplyArea(l.ring);
+    ReplyHeader r;
+    std::memcpy(&r, a, sizeof r);
+    const size_t posBytes = (r.flags & kFramePosition) ? kPositionBlockSize : 0;
+    const size_t total = sizeof r + posBytes + r.keyBytes + r.dataBytes;
+    if (r.magic != kReplyMagic || r.dataBytes > h.dataLength || total > kMaxReply || total != c->replyBytes) {
+        Close(l);
+        return kNotLoaded;
+    }
+    return Deliver(l, r, a + sizeof r, operation, positionBlock, dataBuffer, dataLength, keyBuffer);
+}
+
 bool Present() { return Answers(); }
 
 }  // namespace
@@ -159,6 +303,7 @@ int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t*
     int early = PrepareCall(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber, keyLength, o);
     if (early >= 0) return int16_t(early);
     if (!Connect(l)) return kNotLoaded;
+    if (l.ring) return RingCall(l, o, operation, positionBlock, dataBuffer, dataLength, keyBuffer);
     RequestHeader& h = o.header;
     iovec iov[4];
     int n = 0;
@@ -189,18 +334,7 @@ int16_t Call(int16_t operation, void* positionBlock, void* dataBuffer, uint16_t*
         Close(l);
         return kNotLoaded;
     }
-    const uint8_t* p = l.buffer + sizeof r;
-    if (posBytes) {
-        if (positionBlock) std::memcpy(positionBlock, p, kPositionBlockSize);
-        p += posBytes;
-    }
-    if (r.keyBytes && keyBuffer) std::memcpy(keyBuffer, p, r.keyBytes);
-    p += r.keyBytes;
-    if (r.dataBytes) std::memcpy(dataBuffer, p, r.dataBytes);
-    if (dataLength) *dataLength = r.dataLength;
-    // Operation 25 ended the session; the server closes its side.
-    if (DecodeOp(operation).valid && DecodeOp(operation).base == kOpStop) Close(l);
-    return r.status;
+    return Deliver(l, r, l.buffer + sizeof r, operation, positionBlock, dataBuffer, dataLength, keyBuffer);
 }
 
 bool Answers() {

@@ -23,6 +23,7 @@
 
 #include "platform/recmgr/netpath.h"
 #include "platform/recmgr/protocol.h"
+#include "platform/recmgr/ring.h"
 #include "platform/recmgr/spin.h"
 #include "platform/recmgr/status.h"
 #include "platform/recmgr/tcp.h"
@@ -186,8 +187,109 @@ bool ValidReply(const std::vector<uint8_t>& reply, size_t length, const RequestH
            total == length;
 }
 
+// The local caller of a session: frames on its socket, or, once it offered
+// memory, in that memory (the socket then brings only its wake-ups and its end).
+class Caller {
+public:
+    explicit Caller(int fd) : fd_(fd) {}
+    ~Caller() {
+        ring::Unmap(ring_);
+        if (offered_ >= 0) ::close(offered_);
+    }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    // The next whole request into in: its length, or 0 when the caller is gone or
+    // sent what is no request. The caller's next call mostly comes soon after its
+    // answer: a short spin first. A caller sends one request and waits, so nothing
+    // follows it.
+    size_t Next(std::vector<uint8_t>& in) {
+        if (ring_) return NextShared(in);
+        RequestHeader h;
+        size_t have = 0;
+        if (first_) {
+            // The first bytes may bring the caller's memory.
+            first_ = false;
+            long n;
+            do n = ring::Receive(fd_, in.data(), in.size(), offered_);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) return 0;
+            have = size_t(n);
+        }
+        if (!ReadAtLeast(fd_, in.data(), in.size(), have, sizeof h, -1, SpinPays())) return 0;
+        std::memcpy(&h, in.data(), sizeof h);
+        if (h.magic == ring::kRingMagic && have == sizeof h && h.keyBytes == 0 && h.dataBytes == 0 && h.flags == 0) {
+            void* p = ring::Take(offered_);
+            offered_ = -1;
+            ReplyHeader r{};
+            r.magic = kReplyMagic;
+            r.status = p ? kOk : kInvalidOperation;
+            if (!WriteFull(fd_, reinterpret_cast<const uint8_t*>(&r), sizeof r)) {
+                ring::Unmap(p);
+                return 0;
+            }
+            ring_ = p;
+            return Next(in);
+        }
+        if (!ValidRequest(h)) return 0;
+        const size_t length = FrameLength(h);
+        if (!ReadAtLeast(fd_, in.data(), length, have, length, -1) || have != length) return 0;
+        return length;
+    }
+
+    bool Answer(const uint8_t* p, size_t n) {
+        if (!ring_) return WriteFull(fd_, p, n);
+        ring::Control* c = ring::ControlOf(ring_);
+        std::memcpy(ring::ReplyArea(ring_), p, n);
+        c->replyBytes = uint32_t(n);
+        c->reply.store(seen_, std::memory_order_seq_cst);
+        if (c->callerAsleep.load(std::memory_order_seq_cst)) ring::Wake(c->reply);
+        return true;
+    }
+
+private:
+    static size_t FrameLength(const RequestHeader& h) {
+        return sizeof h + ((h.flags & kFramePosition) ? kPositionBlockSize : 0) + h.keyBytes + h.dataBytes;
+    }
+
+    size_t NextShared(std::vector<uint8_t>& in) {
+        ring::Control* c = ring::ControlOf(ring_);
+        auto posted = [&] { return c->request.load(std::memory_order_acquire) != seen_; };
+        if (!spin_.Spin(posted)) {
+            // Asleep on the socket: the caller rings it once it sees the mark, and its end shows there.
+            for (;;) {
+                c->serverAsleep.store(1, std::memory_order_seq_cst);
+                if (c->request.load(std::memory_order_seq_cst) != seen_) break;
+                pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+                if (::poll(&p, 1, -1) < 0 && errno != EINTR) return 0;
+                if (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return 0;
+                uint8_t bells[64];
+                while (::recv(fd_, bells, sizeof bells, MSG_DONTWAIT) > 0) {
+                }
+            }
+            c->serverAsleep.store(0, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        seen_ = c->request.load(std::memory_order_acquire);
+        const size_t n = c->requestBytes;
+        if (n < sizeof(RequestHeader) || n > in.size()) return 0;
+        std::memcpy(in.data(), ring::RequestArea(ring_), n);
+        RequestHeader h;
+        std::memcpy(&h, in.data(), sizeof h);
+        // One whole request, as on the socket; anything else ends the session.
+        return ValidRequest(h) && FrameLength(h) == n ? n : 0;
+    }
+
+    int fd_;
+    bool first_ = true;
+    int offered_ = -1;
+    void* ring_ = nullptr;
+    uint32_t seen_ = 0;
+    spin::Spinner spin_;
+};
+
 // A reply made here: a status, and for version its answer.
-bool ReplyHere(int fd, int16_t status, const void* data = nullptr, uint16_t bytes = 0) {
+bool ReplyHere(Caller& caller, int16_t status, const void* data = nullptr, uint16_t bytes = 0) {
     uint8_t buf[sizeof(ReplyHeader) + sizeof(VersionInfo)];
     ReplyHeader r{};
     r.magic = kReplyMagic;
@@ -196,33 +298,29 @@ bool ReplyHere(int fd, int16_t status, const void* data = nullptr, uint16_t byte
     r.dataBytes = bytes;
     std::memcpy(buf, &r, sizeof r);
     if (bytes) std::memcpy(buf + sizeof r, data, bytes);
-    return WriteFull(fd, buf, sizeof r + bytes);
+    return caller.Answer(buf, sizeof r + bytes);
 }
 
 void Session(Shared& sh, int fd) {
     Upstream up(*sh.config);
     std::vector<uint8_t> in(kMaxRequest), reply(kMaxReply);
     bool stop = false;
+    Caller caller(fd);
     while (!stop) {
-        // The caller's next call mostly comes soon after its answer: a short spin first. A
-        // caller sends one request and waits, so nothing follows it.
+        size_t length = caller.Next(in);
+        if (length == 0) break;
         RequestHeader h;
-        size_t have = 0;
-        if (!ReadAtLeast(fd, in.data(), in.size(), have, sizeof h, -1, SpinPays())) break;
         std::memcpy(&h, in.data(), sizeof h);
-        if (!ValidRequest(h)) break;
         const size_t posBytes = (h.flags & kFramePosition) ? kPositionBlockSize : 0;
-        size_t length = sizeof h + posBytes + h.keyBytes + h.dataBytes;
-        if (!ReadAtLeast(fd, in.data(), length, have, length, -1) || have != length) break;
         const DecodedOp op = DecodeOp(h.operation);
 
         if (op.valid && op.base == kOpVersion) {
             if (h.dataLength < sizeof(VersionInfo)) {
-                if (!ReplyHere(fd, kDataBufferTooShort)) break;
+                if (!ReplyHere(caller, kDataBufferTooShort)) break;
                 continue;
             }
             const VersionInfo v{kVersion, kRevision, 'N'};
-            if (!ReplyHere(fd, kOk, &v, sizeof v)) break;
+            if (!ReplyHere(caller, kOk, &v, sizeof v)) break;
             continue;
         }
         if (op.valid && op.base == kOpStop) {
@@ -237,7 +335,7 @@ void Session(Shared& sh, int fd) {
                 sh.stopAsked = true;
                 if (sh.sessions == 1) ::unlink(sh.path.c_str());  // nobody connects once the last reply is out
             }
-            ReplyHere(fd, kOk);
+            ReplyHere(caller, kOk);
             stop = true;
             break;
         }
@@ -250,7 +348,7 @@ void Session(Shared& sh, int fd) {
                                                            h.keyBytes));
             }
             if (network.empty() || network.size() >= kMaxPath) {
-                if (!ReplyHere(fd, kInvalidFileName)) break;
+                if (!ReplyHere(caller, kInvalidFileName)) break;
                 continue;
             }
             std::vector<uint8_t> framed(sizeof h + posBytes + network.size() + h.dataBytes);
@@ -269,10 +367,10 @@ void Session(Shared& sh, int fd) {
         if (!up.Connect() || !up.Call(in.data(), length, reply, got) || !ValidReply(reply, got, h)) {
             // The server is gone (or answered nonsense): this call gets 20, the next one connects anew.
             up.Close();
-            if (!ReplyHere(fd, kNotLoaded)) break;
+            if (!ReplyHere(caller, kNotLoaded)) break;
             continue;
         }
-        if (!WriteFull(fd, reply.data(), got)) break;
+        if (!caller.Answer(reply.data(), got)) break;
     }
     up.Close();
     std::lock_guard<std::mutex> g(sh.mutex);

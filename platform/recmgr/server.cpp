@@ -12,6 +12,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,6 +25,7 @@
 
 #include "platform/recmgr/engine.h"
 #include "platform/recmgr/protocol.h"
+#include "platform/recmgr/ring.h"
 #include "platform/recmgr/spin.h"
 #include "platform/recmgr/status.h"
 
@@ -89,6 +93,9 @@ struct Connection {
     size_t inLength = 0;
     std::vector<uint8_t> out;
     size_t outAt = 0;
+    void* ring = nullptr;  // memory the local caller shares for its requests and replies
+    uint32_t ringSeen = 0; // the last request taken from it
+    int offered = -1;      // a descriptor the caller passed, until its frame comes
     bool parked = false;   // the request at the start of `in` waits for a lock
     bool ending = false;   // close once the output is sent
     uint64_t tag = 0;
@@ -132,7 +139,7 @@ public:
                 const int64_t until = NowNs() + kSpinNs;
                 bool longYield = false;
                 for (unsigned turn = 1;; ++turn) {
-                    if ((longYield || turn % 8 != 0) && (servedLast = ServeLast())) break;
+                    if ((longYield || turn % 8 != 0) && (servedLast = ServeLast() || ServeRings())) break;
                     if ((n = ::epoll_wait(ep_, events, 64, 0)) != 0) break;
                     if (longYield) {
                         noSpin_ = pause_;
@@ -155,9 +162,17 @@ public:
                 continue;
             }
             if (n == 0) {
+                if (MarkAsleep(true)) {
+                    busy = true;
+                    RetryParked();
+                    Reap();
+                    if (stopAsked_ && connections_.empty()) done_ = true;
+                    continue;
+                }
                 int timeout = engine_->CheckpointDue() ? kIdleMs : -1;
                 if (handshakes_ > 0 && (timeout < 0 || timeout > kHandshakeTickMs)) timeout = kHandshakeTickMs;
                 n = ::epoll_wait(ep_, events, 64, timeout);
+                MarkAsleep(false);
             }
             busy = n > 0;
             if (n < 0) {
@@ -423,12 +438,14 @@ private:
 
     void Read(Connection& c, uint32_t events) {
         if (c.link != Link::kLocal) return ReadRemote(c, events);
+        if (c.ring) return ReadRing(c, events);
         if (c.inLength == c.in.size() && (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
             Drop(c);
             return;
         }
         while (c.inLength < c.in.size()) {
-            ssize_t n = ::recv(c.fd, c.in.data() + c.inLength, c.in.size() - c.inLength, 0);
+            // A descriptor passed beside the bytes is kept for the frame that offers it.
+            ssize_t n = ring::Receive(c.fd, c.in.data() + c.inLength, c.in.size() - c.inLength, c.offered);
             if (n > 0) {
                 c.inLength += size_t(n);
                 // A caller sends one request and waits: once it is whole, there is nothing more to read.
@@ -442,11 +459,112 @@ private:
         }
     }
 
+    // A caller on shared memory: its socket brings only wake-ups, and its end.
+    void ReadRing(Connection& c, uint32_t events) {
+        if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+            uint8_t bells[64];
+            for (;;) {
+                const ssize_t n = ::recv(c.fd, bells, sizeof bells, MSG_DONTWAIT);
+                if (n > 0 || (n < 0 && errno == EINTR)) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                Drop(c);
+                return;
+            }
+        }
+        TakeRing(c);
+    }
+
+    // Copies the request the caller posted in its memory into the input; true when there was one.
+    bool TakeRing(Connection& c) {
+        if (c.fd < 0 || c.inLength != 0) return false;
+        ring::Control* k = ring::ControlOf(c.ring);
+        const uint32_t seq = k->request.load(std::memory_order_acquire);
+        if (seq == c.ringSeen) return false;
+        c.ringSeen = seq;
+        const size_t n = k->requestBytes;
+        if (n < sizeof(RequestHeader) || n > c.in.size()) {
+            Drop(c);
+            return false;
+        }
+        std::memcpy(c.in.data(), ring::RequestArea(c.ring), n);
+        c.inLength = n;
+        // One whole request, as on the socket; anything else ends the session.
+        if (FrameLength(c) != long(n)) {
+            Drop(c);
+            return false;
+        }
+        return true;
+    }
+
+    // Serves every caller on shared memory that posted a request; true when one did.
+    bool ServeRings() {
+        bool served = false;
+        for (size_t k = 0; k < rings_.size(); ++k) {
+            Connection& c = *rings_[k];
+            if (c.parked || c.ending || !TakeRing(c)) continue;
+            lastServed_ = c.tag;
+            Process(c.tag, c);
+            Interest(c);
+            served = true;
+        }
+        return served;
+    }
+
+    // Tells the callers on shared memory whether the loop sleeps (they then wake it
+    // through the socket). Going to sleep, it serves what was posted before the mark
+    // was seen: true when it did, and the loop does not sleep.
+    bool MarkAsleep(bool asleep) {
+        for (Connection* c : rings_) ring::ControlOf(c->ring)->serverAsleep.store(asleep, std::memory_order_seq_cst);
+        if (!asleep || !ServeRings()) return false;
+        MarkAsleep(false);
+        return true;
+    }
+
+    // The caller offers memory for its requests and replies: taken when it is what
+    // it must be (its size, sealed against shrinking), and answered on the socket.
+    bool AttachRing(Connection& c) {
+        void* p = ring::Take(c.offered);
+        c.offered = -1;
+        ReplyHeader r{};
+        r.magic = kReplyMagic;
+        r.status = p ? kOk : kInvalidOperation;
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&r);
+        c.out.insert(c.out.end(), b, b + sizeof r);
+        Flush(c);
+        if (!p) return true;
+        if (c.fd < 0 || !c.out.empty()) {
+            // The answer did not go out at once: the session stays on the socket's frames no more.
+            ring::Unmap(p);
+            Drop(c);
+            return true;
+        }
+        // The caller counts its requests from 0, and may post the first as soon as it has the answer.
+        c.ring = p;
+        c.ringSeen = 0;
+        rings_.push_back(&c);
+        return true;
+    }
+
+    // The reply in the caller's memory, and the caller woken when it sleeps.
+    void PostReply(Connection& c) {
+        ring::Control* k = ring::ControlOf(c.ring);
+        std::memcpy(ring::ReplyArea(c.ring), c.out.data(), c.out.size());
+        k->replyBytes = uint32_t(c.out.size());
+        k->reply.store(c.ringSeen, std::memory_order_seq_cst);
+        if (k->callerAsleep.load(std::memory_order_seq_cst)) ring::Wake(k->reply);
+        c.out.clear();
+        c.outAt = 0;
+        if (c.ending) Drop(c);
+    }
+
     // The length of the complete frame at the start of the input: 0 while incomplete, -1 when malformed.
     static long FrameLength(const Connection& c) {
         if (c.inLength < sizeof(RequestHeader)) return 0;
         RequestHeader h;
         std::memcpy(&h, c.in.data(), sizeof h);
+        // A local caller's offer of memory: a header alone.
+        if (h.magic == ring::kRingMagic && c.link == Link::kLocal && !c.ring)
+            return h.keyBytes == 0 && h.dataBytes == 0 && h.flags == 0 ? long(sizeof h) : -1;
         if (h.magic != kRequestMagic || h.keyBytes > kMaxPath || (h.flags & ~kFramePosition) != 0 ||
             h.dataBytes > h.dataLength)
             return -1;
@@ -477,6 +595,7 @@ private:
     bool Execute(uint64_t tag, Connection& c) {
         RequestHeader h;
         std::memcpy(&h, c.in.data(), sizeof h);
+        if (h.magic == ring::kRingMagic) return AttachRing(c);
         Request rq;
         rq.operation = h.operation;
         rq.keyNumber = h.keyNumber;
@@ -568,6 +687,7 @@ private:
     }
 
     void Flush(Connection& c) {
+        if (c.ring && c.fd >= 0 && !c.out.empty()) return PostReply(c);
         while (c.fd >= 0 && c.outAt < c.out.size()) {
             ssize_t n = ::send(c.fd, c.out.data() + c.outAt, c.out.size() - c.outAt, MSG_NOSIGNAL);
             if (n > 0) {
@@ -599,6 +719,13 @@ private:
             ::close(c.fd);
             c.fd = -1;
         }
+        if (c.ring) {
+            ring::Unmap(c.ring);
+            c.ring = nullptr;
+            rings_.erase(std::find(rings_.begin(), rings_.end(), &c));
+        }
+        if (c.offered >= 0) ::close(c.offered);
+        c.offered = -1;
         if (c.session != 0) {
             engine_->CloseSession(c.session);
             c.session = 0;
@@ -664,6 +791,7 @@ private:
     std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
     std::deque<uint64_t> parked_;
+    std::vector<Connection*> rings_;  // the connections on shared memory
     std::vector<uint8_t> replyData_;
 };
 

@@ -191,6 +191,14 @@ bool PwriteFull(int fd, const void* buffer, size_t size, int64_t offset) {
     return true;
 }
 
+long ReadOnce(int fd, void* buffer, size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 long WriteOnce(int fd, const void* buffer, size_t size) {
     ssize_t n;
     do {

@@ -161,8 +161,16 @@ int CaptureFile(ResidentCopy& c, bool update, long long& size) {
 
 void ReleaseCaptureFile(const ResidentCopy& c, int fd) { resident::ReleaseRecordFile(c.files, fd); }
 
+// Whether a record of this copy not completed yet, found by its hash, is the
+// same as this one (under the copy's lock).
+bool AwaitsLikeRecord(const ResidentCopy& c, size_t size, uint64_t hash) {
+    for (const HandleEntry& e : c.handles)
+        if (e.offset != 0 && e.after && e.size == size && e.hash == hash) return true;
+    return false;
+}
+
 // Finishing and appending: the size test, the handle entry, one write.
-void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle) {
+void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle, bool readOnly) {
     uint8_t type = k == Kind::kExecute ? kCaptureProgramStart
                  : k == Kind::kDelete ? kCaptureDelete
                  : k == Kind::kRename ? kCaptureRename
@@ -192,18 +200,31 @@ void AppendRecord(ResidentCopy& c, Kind k, RecordDraft& r, long handle) {
         const bool entered = (type == kCaptureOpen || type == kCaptureDuplicate) && handle >= 0 &&
                              handle < kHandleTableSize;
         int64_t offset = 0;
+        const uint64_t hash = entered ? CaptureRecordHash(record, size) : 0;
+        // A record found by its hash must differ from this copy's others not completed yet.
+        bool after = entered && !AwaitsLikeRecord(c, size, hash);
         // Offsets in the handle table are 32-bit: the file ends before 4 GiB.
         if (fileSize + int64_t(size) > int64_t(UINT32_MAX) ||
-            !resident::AppendToRecordFile(c.files, fd, record, size, entered ? &offset : nullptr) ||
+            !resident::AppendToRecordFile(c.files, fd, record, size, entered ? &offset : nullptr,
+                                          after ? &after : nullptr) ||
             offset + int64_t(size) > int64_t(UINT32_MAX)) {
             Int24Quiet(c);
         } else if (entered) {
-            c.handles[handle].offset = uint32_t(offset);
-            __atomic_store_n(&c.handles[handle].flags, uint16_t(kAccessOpened), __ATOMIC_RELAXED);
+            HandleEntry& e = c.handles[handle];
+            e.offset = uint32_t(offset);
+            e.readOnly = readOnly;
+            e.after = after;
+            e.size = uint16_t(size);
+            e.hash = hash;
+            __atomic_store_n(&e.flags, uint16_t(kAccessOpened), __ATOMIC_RELAXED);
         }
     }
     ReleaseCaptureFile(c, fd);
 }
+
+// A handle opened for reading only and never written keeps its size at open:
+// the size at close needs no look at the file.
+bool SizeAsAtOpen(const HandleEntry& e) { return e.readOnly && !(e.flags & kAccessWritten); }
 
 void CompleteRecord(ResidentCopy& c, HandleEntry entry, uint32_t sizeAtClose) {
     if (entry.offset == 0) return;
@@ -214,25 +235,49 @@ void CompleteRecord(ResidentCopy& c, HandleEntry entry, uint32_t sizeAtClose) {
     int fd = CaptureFile(c, true, fileSize);
     if (fd < 0) return;
     // The completion descriptor is the record file's own, never in append mode.
-    CompleteCaptureRecord(fd, entry.offset, sizeAtClose, closed, uint16_t(kAccessClosed | entry.flags), true);
+    const uint16_t flags = uint16_t(kAccessClosed | entry.flags);
+    int64_t at = 0;
+    if (!entry.after)
+        CompleteCaptureRecord(fd, entry.offset, sizeAtClose, closed, flags, true, SizeAsAtOpen(entry));
+    else if (CompleteCaptureRecordFrom(fd, entry.offset, entry.size, entry.hash, sizeAtClose, closed, flags,
+                                       SizeAsAtOpen(entry), at))
+        resident::NoteRecordBoundary(c.files, at + entry.size);
     ReleaseCaptureFile(c, fd);
+}
+
+// An entry's fields but its flags, which calls of other threads set without the lock.
+void CopyFields(const HandleEntry& from, HandleEntry& to) {
+    to.offset = from.offset;
+    to.readOnly = from.readOnly;
+    to.after = from.after;
+    to.size = from.size;
+    to.hash = from.hash;
 }
 
 // Takes a handle's entry out of the table.
 HandleEntry TakeEntry(ResidentCopy& c, long handle) {
-    HandleEntry e{0, 0};
+    HandleEntry e{};
     if (handle < 0 || handle >= kHandleTableSize) return e;
     Lock lock(c);
-    e.offset = c.handles[handle].offset;
+    CopyFields(c.handles[handle], e);
     e.flags = __atomic_exchange_n(&c.handles[handle].flags, uint16_t(0), __ATOMIC_RELAXED);
     c.handles[handle].offset = 0;
+    return e;
+}
+
+HandleEntry PeekEntry(ResidentCopy& c, long handle) {
+    HandleEntry e{};
+    if (handle < 0 || handle >= kHandleTableSize) return e;
+    Lock lock(c);
+    CopyFields(c.handles[handle], e);
+    e.flags = __atomic_load_n(&c.handles[handle].flags, __ATOMIC_RELAXED);
     return e;
 }
 
 void PutEntry(ResidentCopy& c, long handle, HandleEntry e) {
     if (handle < 0 || handle >= kHandleTableSize || e.offset == 0) return;
     Lock lock(c);
-    c.handles[handle].offset = e.offset;
+    CopyFields(e, c.handles[handle]);
     __atomic_fetch_or(&c.handles[handle].flags, e.flags, __ATOMIC_RELAXED);
 }
 
@@ -325,32 +370,39 @@ void Int21Hook(ResidentCopy& c, Int21Call& call, Int21Handler previous, void* co
 
     SetHookBusy(c, true);
     RecordDraft r;
-    HandleEntry taken{0, 0};
+    HandleEntry taken{};
     uint32_t sizeAtClose = 0;
+    // The size at close, read before the handle goes, unless the entry keeps it.
+    auto sizeOf = [&](long handle, const HandleEntry& e) {
+        resident::FileStatus st;
+        if (!SizeAsAtOpen(e) && handle >= 0 && resident::StatusOf(int(handle), st)) sizeAtClose = Size32(st.size);
+    };
+    // A plain open for reading only (a duplicate's record holds no size at open).
+    bool readOnly = false;
     switch (k) {
         case Kind::kRead:
         case Kind::kWrite: break;
         case Kind::kClose:
-        case Kind::kCommit: {
-            resident::FileStatus st;
-            if (call.bx >= 0 && resident::StatusOf(call.bx, st)) sizeAtClose = Size32(st.size);
             // Out of the table before the handle can be given out again.
-            if (k == Kind::kClose) taken = TakeEntry(c, call.bx);
+            taken = TakeEntry(c, call.bx);
+            sizeOf(call.bx, taken);
             break;
-        }
-        default: StartRecord(c, k, call, r); break;
+        case Kind::kCommit: sizeOf(call.bx, PeekEntry(c, call.bx)); break;
+        default:
+            StartRecord(c, k, call, r);
+            if (k == Kind::kOpen) readOnly = ah == kDosOpen && (call.ax & 0x07) == 0;
+            break;
     }
     // The handle a duplicate replaces is closed by it: its record is completed.
     const bool replaces = k == Kind::kDuplicate && call.closes >= 0 && call.closes != call.bx;
     if (replaces && HandleTracked(c, call.closes)) {
-        resident::FileStatus st;
-        if (resident::StatusOf(call.closes, st)) sizeAtClose = Size32(st.size);
         taken = TakeEntry(c, call.closes);
+        sizeOf(call.closes, taken);
     }
 
     if (k == Kind::kExecute) {
         // Recorded before the call, whatever its outcome.
-        AppendRecord(c, k, r, -1);
+        AppendRecord(c, k, r, -1, false);
         SetHookBusy(c, false);
         previous(call, context);
         return;
@@ -375,7 +427,7 @@ void Int21Hook(ResidentCopy& c, Int21Call& call, Int21Handler previous, void* co
         case Kind::kCommit: CompleteRecord(c, TakeEntry(c, call.bx), sizeAtClose); break;
         default:
             if (replaces) CompleteRecord(c, taken, sizeAtClose);
-            AppendRecord(c, k, r, call.result);
+            AppendRecord(c, k, r, call.result, readOnly);
             break;
     }
     call.error = error;

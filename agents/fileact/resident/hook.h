@@ -27,11 +27,18 @@ using resident::Int21Call;
 using resident::Int21Handler;
 using enum resident::Int21Function;
 
-// One handle's record: offset of its type 2 or 5 record (0 = none) and the
-// access flags collected so far.
+// One handle's record: offset of its type 2 or 5 record (0 = none), the
+// access flags collected so far, and whether the handle was opened for reading
+// only (its size at close is then the size at open, unless written). With
+// `after`, offset is a record's start at or before the record, which is found
+// by its length and hash.
 struct HandleEntry {
     uint32_t offset;
     uint16_t flags;
+    uint8_t readOnly;
+    uint8_t after;
+    uint16_t size;
+    uint64_t hash;
 };
 
 // What one resident copy keeps in one process.

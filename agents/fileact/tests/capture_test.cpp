@@ -268,6 +268,46 @@ TEST_F(CaptureFile, ReaderStopsQuietlyAtATruncatedLastRecord) {
     }
 }
 
+// Records read a block at a time come back whole and in order wherever the
+// blocks end, whether each read fills the block or gives only a few bytes.
+TEST_F(CaptureFile, ReaderGivesEveryRecordAcrossBlocks) {
+    Bytes file = Header();
+    std::vector<Bytes> written;
+    for (int i = 0; written.size() < 4 * kCaptureBlock / 100; ++i) {
+        std::string name(size_t(1 + i * 37 % 250), char('A' + i % 26));
+        written.push_back(Build(Fixed(kCaptureOpen), {name, "U", "S", std::string(size_t(i % 200), 'p')}));
+        file.insert(file.end(), written.back().begin(), written.back().end());
+    }
+    ASSERT_GT(file.size(), 2 * kCaptureBlock);
+    Put(file);
+    struct Case {
+        const char* what;
+        long (*read)(int, void*, size_t);
+    };
+    const Case cases[] = {
+        {"whole blocks", nullptr},
+        {"seven bytes a read", [](int fd, void* b, size_t n) -> long { return ::read(fd, b, n < 7 ? n : 7); }},
+    };
+    for (const Case& c : cases) {
+        CaptureReader reader;
+        reader.fd = ::open(path.c_str(), O_RDONLY);
+        reader.read = c.read;
+        ASSERT_TRUE(reader.SkipHeader()) << c.what;
+        uint8_t buffer[kMaxCaptureRecord];
+        size_t size = 0;
+        size_t k = 0;
+        CaptureRead last;
+        while ((last = reader.Next(buffer, size)) == CaptureRead::kRecord) {
+            ASSERT_LT(k, written.size()) << c.what;
+            EXPECT_EQ(Bytes(buffer, buffer + size), written[k]) << c.what << " record " << k;
+            ++k;
+        }
+        EXPECT_EQ(last, CaptureRead::kEnd) << c.what;
+        EXPECT_EQ(k, written.size()) << c.what;
+        ::close(reader.fd);
+    }
+}
+
 TEST_F(CaptureFile, ReaderReportsBadLengths) {
     Bytes good = Build(Fixed(kCaptureOpen), {"A", "", "", ""});
     for (uint16_t length : {uint16_t{600}, uint16_t{513}, uint16_t{0xFFFF}, uint16_t{36}, uint16_t{0}}) {

@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/recmgr/bench/bench_util.h"
 #include "platform/recmgr/client.h"
 #include "platform/recmgr/engine.h"
 #include "platform/recmgr/filespec.h"
@@ -114,13 +115,7 @@ struct World {
 };
 World* g_world = nullptr;
 
-std::string OwnDir() {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string p(buf, size_t(n));
-    return p.substr(0, p.find_last_of('/'));
-}
+using bench::OwnDir;
 
 // ---- Bare round trip ---------------------------------------------------------------------
 

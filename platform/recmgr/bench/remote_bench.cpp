@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/net/lan.h"
+#include "platform/recmgr/bench/bench_util.h"
 #include "platform/recmgr/client.h"
 #include "platform/recmgr/filespec.h"
 #include "platform/recmgr/protocol.h"
@@ -33,42 +34,10 @@ namespace {
 
 constexpr uint32_t kRecords = 1000;
 
-std::string OwnDir() {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string p(buf, size_t(n));
-    return p.substr(0, p.find_last_of('/'));
-}
-
-struct Machine {
-    std::string run, profile;
-};
-
-void Use(const Machine& m) {
-    Disconnect();
-    ::setenv("XDG_RUNTIME_DIR", m.run.c_str(), 1);
-    ::setenv("KUV_HOST", m.profile.c_str(), 1);
-    ws::ResetProfile();
-    lan::ForgetLan();
-}
-
-// 64-byte records keyed by a 4-byte unsigned number.
-std::vector<uint8_t> SpecBytes() {
-    std::vector<uint8_t> out(32, 0);
-    FileSpecBlock f{};
-    f.recordLength = 64;
-    f.pageSize = 4096;
-    f.keyCount = 1;
-    std::memcpy(out.data(), &f, sizeof f);
-    SegmentBlock s{};
-    s.position = 1;
-    s.length = 4;
-    s.flags = kExtendedType;
-    s.type = kTypeUnsigned;
-    std::memcpy(out.data() + 16, &s, 16);
-    return out;
-}
+using bench::Machine;
+using bench::OwnDir;
+using bench::SpecBytes;
+using bench::Use;
 
 bool Fill(const std::string& path, uint8_t* pos) {
     std::vector<uint8_t> spec = SpecBytes();

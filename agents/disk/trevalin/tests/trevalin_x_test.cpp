@@ -79,8 +79,9 @@ TEST(TrevalinX, TheSelectionListsTheVolumesAndTheStatusBarMoves) {
     ASSERT_FALSE(status.empty()) << p.Err();
     std::vector<std::string> shots;
     for (int i = 0; i < 2; ++i) {
-        // The first at once (the dialog is drawn anew all through the walk), the next a little later.
-        const std::string s = x.Screenshot(status, "trevalin-status-" + std::to_string(i), i == 0 ? 0 : 400);
+        // The first at once (the dialog is drawn anew all through the walk), the next soon
+        // after, so that both fall within the walk on a quiet machine too.
+        const std::string s = x.Screenshot(status, "trevalin-status-" + std::to_string(i), i == 0 ? 0 : 150);
         if (!s.empty()) shots.push_back(s);
     }
     ASSERT_GE(shots.size(), 2u);

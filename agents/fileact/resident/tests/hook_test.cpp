@@ -172,6 +172,100 @@ public:
     }
 };
 
+// The size at close: a handle opened for reading only, never written, closes
+// with its size at open, what else changes the file meanwhile; any other
+// handle closes (and commits) with the file's size then.
+TEST_F(Hook, SizeAtCloseIsReadOnlyWhenTheHandleCouldChangeTheFile) {
+    struct Case {
+        const char* what;
+        bool openWrite;
+        uint8_t end;  // what ends the record: close, commit, or a duplicate onto the handle
+        uint32_t sizeAtClose;
+    };
+    enum { kClose, kCommit, kReplaced };
+    const Case cases[] = {
+        {"read only, closed", false, kClose, 5},
+        {"read only, committed", false, kCommit, 5},
+        {"read only, replaced by a duplicate", false, kReplaced, 5},
+        {"read and write, closed", true, kClose, 12},
+        {"read and write, committed", true, kCommit, 12},
+        {"read and write, replaced by a duplicate", true, kReplaced, 12},
+    };
+    for (const Case& c : cases) {
+        Make("S.TXT", "hello");
+        const size_t before = Records().size();
+        int fd = Open("S.TXT", c.openWrite);
+        ASSERT_GE(fd, 0) << c.what;
+        // Another program lengthens the file.
+        int other = ::open(P("S.TXT").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_EQ(::write(other, " world!", 7), 7);
+        ::close(other);
+        int spare = ::open(P("S.TXT").c_str(), O_RDONLY);
+        if (c.end == kClose) {
+            EXPECT_EQ(Handle(kDosClose, fd), 0) << c.what;
+        } else if (c.end == kCommit) {
+            EXPECT_EQ(Handle(kDosCommit, fd), 0) << c.what;
+        } else {
+            Int21Call d;
+            d.ax = kDosDuplicate << 8;
+            d.bx = spare;
+            d.closes = fd;
+            EXPECT_EQ(Run(d).result, fd) << c.what;
+        }
+        std::vector<Record> all = Records();
+        ASSERT_GT(all.size(), before) << c.what;
+        EXPECT_EQ(all[before].fixed.sizeAtOpen, 5u) << c.what;
+        EXPECT_EQ(all[before].fixed.sizeAtClose, c.sizeAtClose) << c.what;
+        EXPECT_TRUE(all[before].fixed.accessFlags & kAccessClosed) << c.what;
+        if (c.end != kClose) Handle(kDosClose, fd);
+        ::close(spare);
+    }
+}
+
+// Records other programs append between this program's records never take
+// its completions, however many lie before its record; and of two records of
+// this program alike byte for byte, each handle completes its own.
+TEST_F(Hook, CompletionsFindTheirOwnRecordPastOthers) {
+    Make("A.TXT", "a");
+    Make("B.TXT", "bb");
+    ASSERT_EQ(Handle(kDosClose, Open("A.TXT")), 0);  // a record of this program to start from
+    for (int others : {0, 1, 3, 120}) {
+        const size_t before = Records().size();
+        // Another program's records, each like the next one of this program but for its name.
+        int fd = ::open(capture.c_str(), O_WRONLY | O_APPEND);
+        for (int k = 0; k < others; ++k) {
+            CaptureFixed f{};
+            f.type = kCaptureOpen;
+            const std::string name = P("B.TX") + char('A' + k % 26);
+            std::string_view strings[4] = {name, "", "", ""};
+            uint8_t rec[kMaxCaptureRecord];
+            const size_t n = BuildCaptureRecord(f, strings, 4, rec);
+            ASSERT_EQ(::write(fd, rec, n), ssize_t(n));
+        }
+        ::close(fd);
+        int b = Open("B.TXT", true);
+        EXPECT_EQ(Handle(kDosWrite, b), 4);
+        EXPECT_EQ(Handle(kDosClose, b), 0);
+        std::vector<Record> all = Records();
+        ASSERT_EQ(all.size(), before + size_t(others) + 1) << others;
+        for (int k = 0; k < others; ++k) EXPECT_EQ(all[before + size_t(k)].fixed.accessFlags, 0) << others;
+        EXPECT_EQ(all.back().strings[0], P("B.TXT")) << others;
+        EXPECT_EQ(all.back().fixed.accessFlags, kAccessOpened | kAccessWritten | kAccessClosed) << others;
+        EXPECT_EQ(all.back().fixed.sizeAtClose, 4u) << others;
+    }
+    // Two opens of one file in one second make the same record; the second closes first.
+    const size_t before = Records().size();
+    int first = Open("A.TXT", true), second = Open("A.TXT", true);
+    EXPECT_EQ(Handle(kDosWrite, second), 4);
+    EXPECT_EQ(Handle(kDosClose, second), 0);
+    EXPECT_EQ(Handle(kDosRead, first), 2);
+    EXPECT_EQ(Handle(kDosClose, first), 0);
+    std::vector<Record> all = Records();
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_EQ(all[before].fixed.accessFlags, kAccessOpened | kAccessRead | kAccessClosed);
+    EXPECT_EQ(all[before + 1].fixed.accessFlags, kAccessOpened | kAccessWritten | kAccessClosed);
+}
+
 TEST_F(Hook, OpenReadWriteCloseCompletesOneRecordWithItsFlags) {
     struct Case {
         bool read, write;

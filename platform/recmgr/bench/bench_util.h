@@ -1,0 +1,59 @@
+// What the record manager's benchmarks share: where they lie, the machines of a
+// simulated LAN they switch between, and the file of 64-byte records they use.
+#pragma once
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/net/lan.h"
+#include "platform/recmgr/client.h"
+#include "platform/recmgr/filespec.h"
+#include "platform/workstation/workstation.h"
+
+namespace recmgr::bench {
+
+// The folder of this program (where btrieve and brequest lie too).
+inline std::string OwnDir() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, size_t(n));
+    return p.substr(0, p.find_last_of('/'));
+}
+
+// A workstation or server of the simulated LAN: its runtime directory and profile.
+struct Machine {
+    std::string run, profile;
+};
+
+// Makes this process the machine's: its record manager, profile and LAN.
+inline void Use(const Machine& m) {
+    Disconnect();
+    ::setenv("XDG_RUNTIME_DIR", m.run.c_str(), 1);
+    ::setenv("KUV_HOST", m.profile.c_str(), 1);
+    ws::ResetProfile();
+    lan::ForgetLan();
+}
+
+// The create specification of 64-byte records keyed by a 4-byte unsigned number.
+inline std::vector<uint8_t> SpecBytes() {
+    std::vector<uint8_t> out(32, 0);
+    FileSpecBlock f{};
+    f.recordLength = 64;
+    f.pageSize = 4096;
+    f.keyCount = 1;
+    std::memcpy(out.data(), &f, sizeof f);
+    SegmentBlock s{};
+    s.position = 1;
+    s.length = 4;
+    s.flags = kExtendedType;
+    s.type = kTypeUnsigned;
+    std::memcpy(out.data() + 16, &s, 16);
+    return out;
+}
+
+}  // namespace recmgr::bench
