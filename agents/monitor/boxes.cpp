@@ -101,7 +101,7 @@ int16_t ProjectCode(const ApplicationRecord& program, const ApplicationDetailRec
     return 1;
 }
 
-int16_t AlreadyCounted(uint32_t applicationId) { return IsRunning(applicationId) ? 1 : 0; }
+int16_t AlreadyCounted(uint32_t applicationId) { return JoinRunning(applicationId) ? 1 : 0; }
 
 }  // namespace
 

@@ -164,12 +164,17 @@ LRESULT CheckStart(StartCheckRequest& request);
 LRESULT RegisterRun(RunningAppNotice& notice);
 LRESULT AddModule(RunningAppNotice& notice);
 // One timer tick: the first ended module of each entry is removed; an entry
-// without modules is logged out.
+// without modules is logged out, unless a start that joined it has yet to
+// register (for the wait of a first module).
 void CheckRunning();
 // Logs out every running program (the end of the Windows session).
 void LogoutAll();
 // The program runs from the dataset of the core call under way (UseDatasetUser).
 bool IsRunning(uint32_t applicationId);
+// IsRunning, and a start that it lets through uncounted joins that run: the run
+// waits for the start's registration before it can be logged out, so that the
+// start is never registered as a run of its own whose copy was not counted.
+bool JoinRunning(uint32_t applicationId);
 size_t RunningCount();
 size_t ModuleCount(uint32_t applicationId);
 // Frees the lists without logging out (the monitor's own end).

@@ -30,6 +30,8 @@ struct RunningEntry {
     char dataset[64] = {};
     std::time_t start = 0;
     DWORD registered = 0;            // GetTickCount at the registration
+    bool joining = false;            // a start let through uncounted has yet to register
+    DWORD joined = 0;                // GetTickCount at that start's check
     std::list<ModuleEntry> modules;  // newest first
 };
 
@@ -116,6 +118,7 @@ LRESULT RegisterRun(RunningAppNotice& notice) {
     if (dataset.empty()) dataset = CurrentSettings().dataset;
     for (RunningEntry& e : gRunning)
         if (e.applicationId == notice.applicationId && dataset == e.dataset) {
+            e.joining = false;
             notice.entry = e.number;
             return 1;
         }
@@ -162,7 +165,8 @@ void CheckRunning() {
         if (ended != it->modules.end()) it->modules.erase(ended);
         // An entry that never got a module goes once its start has had time to report one.
         const bool waiting = !hadModules && GetTickCount() - it->registered < kFirstModuleWait;
-        if (!it->modules.empty() || waiting) {
+        const bool joining = it->joining && GetTickCount() - it->joined < kFirstModuleWait;
+        if (!it->modules.empty() || waiting || joining) {
             ++it;
             continue;
         }
@@ -184,6 +188,16 @@ bool IsRunning(uint32_t applicationId) {
     return std::any_of(gRunning.begin(), gRunning.end(), [&](const RunningEntry& e) {
         return e.applicationId == applicationId && gCurrentDataset == e.dataset;
     });
+}
+
+bool JoinRunning(uint32_t applicationId) {
+    for (RunningEntry& e : gRunning)
+        if (e.applicationId == applicationId && gCurrentDataset == e.dataset) {
+            e.joining = true;
+            e.joined = GetTickCount();
+            return true;
+        }
+    return false;
 }
 
 size_t RunningCount() { return gRunning.size(); }

@@ -304,6 +304,7 @@ bool ReplyHere(Caller& caller, int16_t status, const void* data = nullptr, uint1
 void Session(Shared& sh, int fd) {
     Upstream up(*sh.config);
     std::vector<uint8_t> in(kMaxRequest), reply(kMaxReply);
+    int openFiles = 0;  // files this session holds open on the server
     bool stop = false;
     Caller caller(fd);
     while (!stop) {
@@ -364,12 +365,27 @@ void Session(Shared& sh, int fd) {
             std::memcpy(in.data(), framed.data(), length);
         }
         size_t got = 0;
-        if (!up.Connect() || !up.Call(in.data(), length, reply, got) || !ValidReply(reply, got, h)) {
-            // The server is gone (or answered nonsense): this call gets 20, the next one connects anew.
+        const bool wasUp = up.Up();
+        bool answered = up.Connect() && up.Call(in.data(), length, reply, got) && ValidReply(reply, got, h);
+        if (!answered && wasUp && openFiles == 0) {
+            // The connection went while the session held nothing on the server (no file
+            // open, so no lock either): nothing is lost, so a server that is back takes
+            // the call on a new connection.
             up.Close();
+            answered = up.Connect() && up.Call(in.data(), length, reply, got) && ValidReply(reply, got, h);
+        }
+        if (!answered) {
+            // The server is gone (or answered nonsense): this call gets 20, the next one connects anew
+            // as a new session, the lost one's open files gone.
+            up.Close();
+            openFiles = 0;
             if (!ReplyHere(caller, kNotLoaded)) break;
             continue;
         }
+        ReplyHeader answer;
+        std::memcpy(&answer, reply.data(), sizeof answer);
+        if (op.valid && answer.status == kOk && op.base == kOpOpen) ++openFiles;
+        if (op.valid && answer.status == kOk && op.base == kOpClose && openFiles > 0) --openFiles;
         if (!caller.Answer(reply.data(), got)) break;
     }
     up.Close();

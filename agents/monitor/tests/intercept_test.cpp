@@ -61,6 +61,34 @@ TEST_F(Intercept, TheSameProgramTwiceIsCountedOnceAndLoggedOutAfterBoth) {
     EXPECT_EQ(ProgramRecord(1)["freeCopies"], 3);
 }
 
+TEST_F(Intercept, AStartThatJoinedARunWhichEndsBeforeItRegistersIsNoUncountedRunOfItsOwn) {
+    Program("WP.EXE", 0.1);
+    ASSERT_NE(Start({D()}), 0);
+    ASSERT_GT(WinExec("C:\\APPS\\WP.EXE", SW_SHOWNORMAL), 32u);
+    EXPECT_EQ(InUse(1), 1);
+    // A second start is checked while the first runs: it is let through uncounted.
+    talvorwn::StartCheckRequest request{};
+    std::strcpy(request.path, "C:\\APPS\\WP.EXE");
+    request.winExec = 1;
+    ASSERT_NE(SendMessage(window, talvorwn::MM_CHECKSTART, 0, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(InUse(1), 1);
+    // The first copy ends and a tick comes before the second start registers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    SendMessage(window, WM_TIMER, talvorwn::kTimerId, 0);
+    talvorwn::RunningAppNotice n{};
+    n.applicationId = 1;
+    std::strcpy(n.dataset, Dataset().c_str());
+    ASSERT_EQ(SendMessage(window, talvorwn::MM_REGISTERRUN, 0, reinterpret_cast<LPARAM>(&n)), 1);
+    EXPECT_EQ(Dump(14).size(), 1u) << "one in-use record for the one counted copy";
+    // The second start never reports a module: the run goes once its wait is over.
+    win::AdvanceClock(2000);
+    ASSERT_TRUE(TicksUntilIdle());
+    EXPECT_TRUE(Dump(14).empty());
+    EXPECT_EQ(InUse(1), 0);
+    EXPECT_EQ(ProgramRecord(1)["freeCopies"], 3) << "the copy is given back once";
+    EXPECT_EQ(Dump(19).size(), 1u);
+}
+
 TEST_F(Intercept, AnUnknownProgramIsRefusedInSecureModeAndStartsInNonSecureMode) {
     Program("GAME.EXE", 0.1);
     // The unmetered-start notice is switched on, at level 4.

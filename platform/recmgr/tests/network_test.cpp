@@ -257,6 +257,28 @@ TEST_F(ServerMode, AServerThatGoesAwayGives20AndTheNextCallAfterItsRestartWorks)
     EXPECT_EQ(Get(one, again, 1, c, kLockNoWaitBias), kRecordLocked);
 }
 
+TEST_F(ServerMode, ASessionThatHeldNothingIsServedByTheRestartedServerAtItsNextCall) {
+    ASSERT_EQ(w.StartAll(), 0);
+    Session idle(w.station[0].Socket()), holding(w.station[1].Socket());
+    uint8_t p1[128] = {}, p2[128] = {};
+    ASSERT_EQ(Create(idle, file), kOk);
+    ASSERT_EQ(Open(idle, p1, file), kOk);
+    ASSERT_EQ(Insert(idle, p1, {1, 5}), kOk);
+    uint16_t len = 0;
+    ASSERT_EQ(idle.Call(kOpClose, p1, nullptr, &len, nullptr, 0), kOk);
+    ASSERT_EQ(Open(holding, p2, file), kOk);
+
+    // The server goes and comes back while neither session calls.
+    ASSERT_TRUE(World::Kill(w.server, SIGKILL));
+    ASSERT_EQ(w.StartServer(), 0);
+    EXPECT_EQ(Open(idle, p1, file), kOk) << "no file was open: nothing was lost, the call is served";
+    Counter c{};
+    EXPECT_EQ(Get(idle, p1, 1, c), kOk);
+    EXPECT_EQ(c.count, 5u);
+    EXPECT_EQ(Get(holding, p2, 1, c), kNotLoaded) << "its open file went with the server: it is told so";
+    EXPECT_EQ(Get(holding, p2, 1, c), kFileNotOpen);
+}
+
 TEST_F(ServerMode, ADatasetOnALocalDriveIsRefused) {
     ASSERT_EQ(w.StartAll(), 0);
     w.Use(w.station[0]);

@@ -1,0 +1,1 @@
+set_tests_properties(Site.FourWorkstationsShareOneServerThroughAnOutage PROPERTIES TIMEOUT 900)
