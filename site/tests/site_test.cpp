@@ -467,9 +467,7 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
             for (const Json& a : activity)
                 if (Text(a, "path").find(f) != std::string::npos) {
                     ++seen;
-                    // The capture program takes the user the NetWare client shows at the
-                    // station's connection: for the directory user, its bindery user there.
-                    EXPECT_EQ(Text(a, "userId"), name == "WS2" ? std::string("JOHN_DOE") : user.at(name)) << a.dump();
+                    EXPECT_EQ(Text(a, "userId"), user.at(name)) << a.dump();
                     EXPECT_EQ(Text(a, "station"), station.at(name)) << a.dump();
                 }
             EXPECT_GE(seen, 2) << name << " " << f << ": its write and its delete";
