@@ -56,30 +56,40 @@ int ItemOfRow(int row) {
     return data == LB_ERR ? -1 : int(data);
 }
 
+// The Open and Save As dialogs of a layout: the layout filter, the program's
+// directory to start in, "out" added to a name without an extension.
+struct LayoutFileDialog {
+    char file[256] = {}, title[256] = {};
+    std::string dir = ProgramDirectory();
+    OPENFILENAME ofn;
+
+    LayoutFileDialog(HWND w, int captionId, DWORD flags) {
+        ofn.hwndOwner = w;
+        ofn.hInstance = ProgramInstanceHandle;
+        ofn.lpstrFilter = LoadFilterText(2000);
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrFileTitle = title;
+        ofn.nMaxFileTitle = sizeof title;
+        ofn.lpstrInitialDir = dir.c_str();
+        ofn.lpstrTitle = LoadText(captionId);
+        ofn.Flags = flags;
+        ofn.lpstrDefExt = "out";
+    }
+    LayoutFileDialog(const LayoutFileDialog&) = delete;
+    LayoutFileDialog& operator=(const LayoutFileDialog&) = delete;
+};
+
 void OpenLayout(HWND w) {
     if (LayoutUnsaved() &&
         MessageBoxFromIds(ProgramInstanceHandle, w, 3340, 3280, MB_YESNO | MB_ICONSTOP) != IDYES)
         return;
-    char file[256] = {}, title[256] = {};
-    const std::string dir = ProgramDirectory();
-    OPENFILENAME ofn;
-    ofn.hwndOwner = w;
-    ofn.hInstance = ProgramInstanceHandle;
-    ofn.lpstrFilter = LoadFilterText(2000);
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = sizeof title;
-    ofn.lpstrInitialDir = dir.c_str();
-    const char* caption = LoadText(3260);
-    ofn.lpstrTitle = caption;
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    ofn.lpstrDefExt = "out";
-    if (!GetOpenFileName(&ofn)) return;
-    if (!PathFits(w, file, sizeof LayoutPath, 0, sizeof LayoutName)) return;
-    if (LoadLayout(w, file) != 0) return;
-    SetField(LayoutName, FileNamePart(file).c_str());
+    LayoutFileDialog d(w, 3260, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    if (!GetOpenFileName(&d.ofn)) return;
+    if (!PathFits(w, d.file, sizeof LayoutPath, 0, sizeof LayoutName)) return;
+    if (LoadLayout(w, d.file) != 0) return;
+    SetField(LayoutName, FileNamePart(d.file).c_str());
     if (LayoutMenuOn == 1) SetLayoutTitle(w, 1);
     RefreshItemViews(w);
     ShowCurrentItem(w);
@@ -92,25 +102,11 @@ void AfterSave(HWND w) {
 }
 
 void SaveAs(HWND w) {
-    char file[256] = {}, title[256] = {};
-    const std::string dir = ProgramDirectory();
-    OPENFILENAME ofn;
-    ofn.hwndOwner = w;
-    ofn.hInstance = ProgramInstanceHandle;
-    ofn.lpstrFilter = LoadFilterText(2000);
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = sizeof title;
-    ofn.lpstrInitialDir = dir.c_str();
-    ofn.lpstrTitle = LoadText(3230);
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-    ofn.lpstrDefExt = "out";
-    if (GetSaveFileName(&ofn)) {
-        if (PathFits(w, file, sizeof LayoutPath, 0, sizeof LayoutName) && SaveLayout(w, file) == 0) {
-            SetField(LayoutName, FileNamePart(file).c_str());
-            SetField(LayoutPath, file);
+    LayoutFileDialog d(w, 3230, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+    if (GetSaveFileName(&d.ofn)) {
+        if (PathFits(w, d.file, sizeof LayoutPath, 0, sizeof LayoutName) && SaveLayout(w, d.file) == 0) {
+            SetField(LayoutName, FileNamePart(d.file).c_str());
+            SetField(LayoutPath, d.file);
         }
     } else if (!LayoutPath[0]) {
         const char* untitled = LoadText(3360);
