@@ -135,16 +135,18 @@ bool IsFile(const std::string& dosPath) {
     return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// dos::LocateFile with its search along PATH made once per process: a name found as
-// given (in the current directory, for a bare name) wins at every read, as the search
-// would have it; what the search found is kept for that name, PATH and current
-// directory, and looked for again only when the file it found has gone.
+// dos::LocateFile, with the search for kuv.ini along PATH made once per process:
+// a kuv.ini found as given (in the current directory) wins at every read, as the
+// search would have it; what the search found is kept for that PATH and current
+// directory, and looked for again only when the file it found has gone. Every
+// other file is looked for anew at each read.
 std::string Locate(const std::string& name) {
     if (name.empty() || name.find_first_of("*?") != std::string::npos) return "";
+    if (!EqualNoCase(name.c_str(), "kuv.ini")) return dos::LocateFile(name);
     if (IsFile(name)) return name;
     static std::map<std::string, std::string> found;
     char cwd[4096];
-    std::string key = name + '\n' + dos::ProcessEnv("PATH") + '\n' + (::getcwd(cwd, sizeof cwd) ? cwd : "");
+    std::string key = dos::ProcessEnv("PATH") + '\n' + (::getcwd(cwd, sizeof cwd) ? cwd : "");
     auto it = found.find(key);
     if (it != found.end() && (it->second.empty() || IsFile(it->second))) return it->second;
     std::string where = dos::LocateFile(name);

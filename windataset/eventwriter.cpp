@@ -1,7 +1,7 @@
 // The exported event writer, with the record manager started just for the call.
 #include <cstring>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "windataset/windataset.h"
 
 namespace windataset {

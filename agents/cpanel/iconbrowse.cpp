@@ -267,7 +267,8 @@ BOOL BROWSEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 ofn.nMaxFile = sizeof file;
                 ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
                 ofn.lpstrTitle = LoadText(3030);
-                ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+                ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLETEMPLATE;
+                ofn.lpTemplateName = MAKEINTRESOURCE(1535);
                 ofn.lpstrDefExt = "QIL";
                 if (GetOpenFileName(&ofn)) {
                     g.filePath = file;

@@ -202,6 +202,24 @@ const win::ResourceTable kResources = {
                   {"BUTTON", "Cancel", IDCANCEL, kButton, 234, 24, 46, 14},
                   {"BUTTON", "&Browse...", 400, kButton, 234, 42, 46, 14},
               }}},
+            // The Open dialog of the icon browser: the common file dialog's controls in the program's layout.
+            {"#1535",
+             {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 36, 24, 268, 134, "Open", "MS Sans Serif", 8,
+              nullptr,
+              {
+                  {"STATIC", "File &Name:", -1, SS_LEFT, 6, 6, 76, 9},
+                  {"EDIT", "", edt1, kEdit, 6, 16, 90, 12},
+                  {"LISTBOX", "", lst1, WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 6, 32, 90, 68},
+                  {"STATIC", "&Directories:", -1, SS_LEFT, 110, 6, 92, 9},
+                  {"STATIC", "", stc1, SS_LEFT | SS_NOPREFIX, 110, 18, 92, 9},
+                  {"LISTBOX", "", lst2, WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 110, 32, 92, 68},
+                  {"STATIC", "List Files of &Type:", -1, SS_LEFT, 6, 104, 90, 9},
+                  {"COMBOBOX", "", cmb1, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 6, 114, 90, 36},
+                  {"BUTTON", "&Read Only", chx1, WS_TABSTOP | BS_AUTOCHECKBOX, 110, 114, 50, 12},
+                  {"BUTTON", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 212, 6, 50, 14},
+                  {"BUTTON", "Cancel", IDCANCEL, kButton, 212, 24, 50, 14},
+                  {"BUTTON", "&Help", psh15, kButton, 212, 46, 50, 14},
+              }}},
         },
 };
 

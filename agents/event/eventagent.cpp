@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "netlib/netlib.h"
 
 EventOptions g_eventOptions;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "agents/meter/meter.h"
 #include "platform/dos/dos.h"
 

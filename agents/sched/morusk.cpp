@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "dataset/dataset.h"
 #include "netlib/krtl/krtl.h"
 #include "platform/dos/dos.h"

@@ -185,6 +185,25 @@ TEST(ReadIniString, LocatesAlongPath) {
     EXPECT_EQ(ReadIniString("a", "k", "none", out, sizeof out, "missing.ini"), 4);
 }
 
+// A file other than kuv.ini is looked for at every read: one that was missing
+// is found once it is there, along PATH or in the current directory.
+TEST(ReadIniString, AFileMissingBeforeIsFoundOnceItIsThere) {
+    TempDir here, there;
+    ScopedEnv path("PATH", there.path());
+    ScopedCwd cwd(here.path());
+    char out[64];
+    EXPECT_EQ(ReadIniString("a", "k", "none", out, sizeof out, "late.ini"), 4);
+    WriteText(there.File("LATE.INI"), "[a]\nk=there\n");
+    EXPECT_EQ(ReadIniString("a", "k", "none", out, sizeof out, "late.ini"), 5);
+    EXPECT_STREQ(out, "there");
+    ::unlink(there.File("LATE.INI").c_str());
+    EXPECT_EQ(ReadIniString("a", "k", "none", out, sizeof out, "late.ini"), 4);
+    EXPECT_STREQ(out, "none");
+    WriteText(here.File("Late.Ini"), "[a]\nk=here\n");
+    EXPECT_EQ(ReadIniString("a", "k", "none", out, sizeof out, "late.ini"), 4);
+    EXPECT_STREQ(out, "here");
+}
+
 TEST(LocateKuvIni, CurrentDirectoryThenPath) {
     TempDir here, first, second;
     WriteText(second.File("kuv.ini"), "");

@@ -146,6 +146,25 @@ TEST_F(Detect, WorkgroupsFromSystemIni) {
     ::setenv("PATH", oldPath.c_str(), 1);
 }
 
+// Every NetInit looks for system.ini anew: one put along PATH after the first is
+// found by the next, in any case of its name, and one taken away is missed.
+TEST_F(Detect, RepeatedNetInitSeesSystemIniPutAlongPathMeanwhile) {
+    std::string oldPath = dos::ProcessEnv("PATH");
+    ::mkdir((dir + "/WIN").c_str(), 0755);
+    ::setenv("PATH", (oldPath + ":" + dir + "/WIN").c_str(), 1);
+    ASSERT_EQ(NetInit(), 1);
+    EXPECT_EQ(NetGetType(), NET_NONE);
+    for (const char* name : {"SYSTEM.INI", "System.Ini", "system.ini"}) {
+        WriteFile(dir + "/WIN/" + name, kWorkgroupIni);
+        ASSERT_EQ(NetInit(), 1);
+        EXPECT_EQ(NetGetType(), NET_WORKGROUP) << name;
+        std::remove((dir + "/WIN/" + name).c_str());
+        ASSERT_EQ(NetInit(), 1);
+        EXPECT_EQ(NetGetType(), NET_NONE) << name << " taken away";
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST_F(Detect, LanManagerAnswerGrowsUpTo64K) {
     // The buffer goes 92, 102, 122, 162, ... 41042 bytes; the next step would pass 64 KB.
     struct Case {

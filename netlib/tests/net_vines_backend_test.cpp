@@ -106,6 +106,33 @@ TEST_F(VinesBackEnd, WithoutDriveZTheServerIsTheVariables) {
     EXPECT_STREQ(NetGetUserId(), "ANN@SALES@ACME");
 }
 
+// A [vines] section that cannot be used gives the station no address: the
+// station name comes from V_STATION, as on a workstation without the network.
+TEST_F(VinesBackEnd, AnUnusableSectionLeavesTheStationToTheVariables) {
+    Master("V_STATION", "VSTATION");
+    Master("V_USER", "VUSER");
+    const struct {
+        const char* what;
+        std::string user, station, server;
+    } cases[] = {
+        {"an unknown user", "NOBODY@SALES@ACME", "8001", "SRV1"},
+        {"a station that is no subnetwork", "ANN@SALES@ACME", "ZZZZ", "SRV1"},
+        {"an unknown server", "ANN@SALES@ACME", "8001", "SRV9"},
+    };
+    for (const auto& c : cases) {
+        lan->Write();
+        lan::ForgetLan();
+        Profile(kuvtest::VinesProfile(*lan, c.user, c.station, c.server, "[drives]\nZ=" + z + "\n"));
+        VinesResetClient();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(NetInit(), 1) << c.what;
+        EXPECT_EQ(NetGetType(), NET_VINES) << c.what;
+        EXPECT_STREQ(NetGetStationName(), "VSTATION") << c.what;
+        EXPECT_STREQ(NetGetUserId(), "VUSER") << c.what;
+        testing::internal::GetCapturedStderr();
+    }
+}
+
 TEST_F(VinesBackEnd, GroupLists) {
     ASSERT_EQ(Init(), 1);
     struct Case {

@@ -2,8 +2,12 @@
 #include "platform/dos/arena.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -30,11 +34,32 @@ std::vector<std::string> Snapshot() {
     return out;
 }
 
+// Conventional memory, zero-filled: fresh pages from the system, so that only
+// the pages written are ever touched.
+class Memory {
+public:
+    Memory() { Clear(); }
+    ~Memory() { std::free(bytes_); }
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+    void Clear() {
+        std::free(bytes_);
+        bytes_ = static_cast<uint8_t*>(std::calloc(kMemorySize, 1));
+        if (!bytes_) throw std::bad_alloc();
+    }
+    uint8_t* data() { return bytes_; }
+    size_t size() const { return kMemorySize; }
+
+private:
+    uint8_t* bytes_ = nullptr;
+};
+
 struct Arena {
-    std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+    Memory memory;
     bool custom = false;
     bool built = false;          // store-built arena laid out
     std::string masterText;      // the master block's contents as last written
+    uint64_t storeSeen = 0;      // the store's generation masterText was made from
     uint16_t psp = 0;            // function 51h answer
     std::vector<std::string> startEnv = Snapshot();  // the process's environment at start
 };
@@ -60,9 +85,17 @@ void PutWord(uint32_t linear, uint16_t v) {
 
 uint32_t Linear(uint16_t segment, uint32_t offset) { return uint32_t(segment) * 16 + offset; }
 
-std::string StoreFile() {
+// The host file of the store the profile names ("" for none), resolved again
+// when the name changes or when asked (the file it gave is not there).
+std::string StoreFile(bool resolveAgain = false) {
+    static std::string named, host;
     std::string name = ws::ProfileString("dos", "environment", "");
-    return name.empty() ? "" : HostPath(name);
+    if (name.empty()) return "";
+    if (resolveAgain || name != named) {
+        named = name;
+        host = HostPath(name);
+    }
+    return host;
 }
 
 bool NameIs(const std::string& entry, const std::string& name) {
@@ -104,10 +137,13 @@ void WriteMaster(const std::string& text) {
     a.masterText = text;
 }
 
+const std::vector<std::string>& CurrentStore(uint64_t& generation);
+
 void BuildFromStore() {
     Arena& a = A();
-    std::fill(a.memory.begin(), a.memory.end(), 0);
-    std::string master = MasterText(MasterStore());
+    a.memory.Clear();
+    uint64_t generation = 0;
+    std::string master = MasterText(CurrentStore(generation));
 
     PutWord(Linear(kListSeg, kListOff - 2), kDosMcb);
     WriteMcb(kDosMcb, 'M', 0x0008, kShellMcb - kDosMcb - 1);
@@ -125,6 +161,81 @@ void BuildFromStore() {
     WritePsp(programPsp, kProgramEnvMcb + 1, kShellPsp);
     a.psp = programPsp;
     a.built = true;
+    a.storeSeen = generation;
+}
+
+std::vector<std::string>& InProcessStore() {
+    static std::vector<std::string> store = A().startEnv;
+    return store;
+}
+
+// The store as last read: its source (the host file, "" for the in-process
+// copy), the file as it was read, and a generation that changes with the entries.
+struct StoreCache {
+    bool read = false;
+    std::string source;
+    struct stat file {};
+    bool settled = false;  // the file's times can show a later change
+    std::vector<std::string> entries;
+    uint64_t generation = 1;
+};
+
+StoreCache& Cache() {
+    static StoreCache c;
+    return c;
+}
+
+// The store's entries; the file is read again only when it is not the one read
+// last, unchanged.
+const std::vector<std::string>& CurrentStore(uint64_t& generation) {
+    StoreCache& c = Cache();
+    const bool inProcess = ws::ProfileString("dos", "environment", "").empty();
+    std::string source = inProcess ? "" : StoreFile();
+    if (c.read && c.source == source && inProcess) {
+        generation = c.generation;
+        return InProcessStore();
+    }
+    struct stat now {};
+    bool there = !source.empty() && ::stat(source.c_str(), &now) == 0;
+    if (!inProcess && !there) {
+        source = StoreFile(true);
+        there = !source.empty() && ::stat(source.c_str(), &now) == 0;
+    }
+    if (c.read && c.source == source && c.settled && there && SameStat(now, c.file)) {
+        generation = c.generation;
+        return c.entries;
+    }
+    std::vector<std::string> entries;
+    struct stat file {};
+    bool settled = false;
+    if (!inProcess) {
+        struct timespec start;
+        ::clock_gettime(CLOCK_REALTIME, &start);
+        if (std::FILE* f = source.empty() ? nullptr : std::fopen(source.c_str(), "rb")) {
+            settled = ::fstat(fileno(f), &file) == 0 && TimesSettled(file, start);
+            std::string line;
+            int ch;
+            auto take = [&] {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.find('=') != std::string::npos) entries.push_back(line);
+                line.clear();
+            };
+            while ((ch = std::getc(f)) != EOF) {
+                if (ch == '\n') take();
+                else line.push_back(char(ch));
+            }
+            if (!line.empty()) take();
+            std::fclose(f);
+        }
+    }
+    if (!c.read || c.source != source || (!inProcess && entries != c.entries)) ++c.generation;
+    c.read = true;
+    c.source = source;
+    c.file = file;
+    c.settled = settled;
+    c.entries = std::move(entries);
+    generation = c.generation;
+    return inProcess ? InProcessStore() : c.entries;
 }
 
 // The store-built arena, laid out at first use and its master block kept up to date.
@@ -135,13 +246,12 @@ void Refresh() {
         BuildFromStore();
         return;
     }
-    std::string master = MasterText(MasterStore());
+    uint64_t generation = 0;
+    const std::vector<std::string>& store = CurrentStore(generation);
+    if (generation == a.storeSeen) return;
+    std::string master = MasterText(store);
     if (master != a.masterText) WriteMaster(master);
-}
-
-std::vector<std::string>& InProcessStore() {
-    static std::vector<std::string> store = A().startEnv;
-    return store;
+    a.storeSeen = generation;
 }
 
 }  // namespace
@@ -170,15 +280,8 @@ uint16_t PeekWord(uint16_t segment, uint32_t offset) {
 }
 
 std::vector<std::string> MasterStore() {
-    if (ws::ProfileString("dos", "environment", "").empty()) return InProcessStore();
-    std::vector<std::string> out;
-    std::ifstream in(StoreFile(), std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find('=') != std::string::npos) out.push_back(line);
-    }
-    return out;
+    uint64_t generation = 0;
+    return CurrentStore(generation);
 }
 
 bool SetMasterVariable(const std::string& name, const std::string& value) {
@@ -198,9 +301,10 @@ bool SetMasterVariable(const std::string& name, const std::string& value) {
 
     if (ws::ProfileString("dos", "environment", "").empty()) {
         InProcessStore() = next;
+        ++Cache().generation;
         return true;
     }
-    std::string file = StoreFile();
+    std::string file = StoreFile(true);
     if (file.empty()) return false;
     // Written beside the store and renamed over it, so readers see all or nothing.
     std::string tmp = file + ".tmp" + std::to_string(::getpid());
@@ -222,7 +326,7 @@ bool SetMasterVariable(const std::string& name, const std::string& value) {
 
 void CustomArena(uint16_t psp, uint16_t firstMcb) {
     Arena& a = A();
-    std::fill(a.memory.begin(), a.memory.end(), 0);
+    a.memory.Clear();
     a.custom = true;
     a.built = false;
     a.masterText.clear();

@@ -53,13 +53,23 @@ std::vector<FoundEntry> FindEntries(const std::string& dosPattern, uint8_t attri
     return found;
 }
 
-int OpenRead(const std::string& dosPath) {
+namespace {
+
+// Opens the host file of a DOS path; -1 when its drive is unknown or the open fails.
+int OpenHost(const std::string& dosPath, int flags) {
     std::string host = HostPath(dosPath);
     if (host.empty()) return -1;
-    // Without waiting: a FIFO would hold the open until a writer came.
     int fd;
-    do fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    do fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : fd;
+}
+
+}  // namespace
+
+int OpenRead(const std::string& dosPath) {
+    // Without waiting: a FIFO would hold the open until a writer came.
+    int fd = OpenHost(dosPath, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
@@ -67,6 +77,44 @@ int OpenRead(const std::string& dosPath) {
         return -1;
     }
     return fd;
+}
+
+int OpenReadWrite(const std::string& dosPath, bool exclusive) {
+    int fd = OpenHost(dosPath, O_RDWR);
+    if (fd < 0) return -1;
+    // A write lease is granted only while no one else has the file open.
+    if (exclusive && ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && (errno == EAGAIN || errno == EBUSY)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int Create(const std::string& dosPath) { return OpenHost(dosPath, O_RDWR | O_CREAT | O_TRUNC); }
+int CreateNew(const std::string& dosPath) { return OpenHost(dosPath, O_RDWR | O_CREAT | O_EXCL); }
+
+int Write(int handle, const void* buffer, unsigned n) {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    unsigned done = 0;
+    while (done < n) {
+        ssize_t put = ::write(handle, p + done, n - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return done ? int(done) : -1;
+        if (put == 0) break;
+        done += unsigned(put);
+    }
+    return int(done);
+}
+
+long Seek(int handle, long offset) {
+    off_t at = ::lseek(handle, off_t(offset), SEEK_SET);
+    return at < 0 ? -1 : long(at);
+}
+
+bool IsReadableFile(const std::string& dosPath) {
+    std::string host = HostPath(dosPath);
+    struct stat st;
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), R_OK) == 0;
 }
 
 int Read(int handle, void* buffer, unsigned n) {

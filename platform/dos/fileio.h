@@ -37,10 +37,24 @@ std::vector<FoundEntry> FindEntries(const std::string& dosPattern, uint8_t attri
 // Opens a regular file for reading in binary mode; -1 when it cannot be
 // opened or is anything else (a directory, a FIFO, a device), without waiting.
 int OpenRead(const std::string& dosPath);
+// Opens an existing file for reading and writing; -1 when it cannot be opened.
+// Exclusive: denied to all others, and refused (-1) while the file is open
+// elsewhere (on a file system that cannot tell, opened without that test).
+int OpenReadWrite(const std::string& dosPath, bool exclusive = false);
+// Creates a file for reading and writing (function 3Ch): one that exists is
+// emptied. CreateNew (5Bh) refuses one that exists. -1 on failure.
+int Create(const std::string& dosPath);
+int CreateNew(const std::string& dosPath);
 // Reads up to n bytes; the count read, 0 at the end of the file, -1 on an error.
 int Read(int handle, void* buffer, unsigned n);
+// Writes n bytes; the count written (fewer only when the disk is full), -1 on an error.
+int Write(int handle, const void* buffer, unsigned n);
+// Moves to an offset from the start of the file; the new position, or -1.
+long Seek(int handle, long offset);
 // Moves to the end of the file; its length, or -1.
 long SeekEnd(int handle);
+// A regular file that this process may read.
+bool IsReadableFile(const std::string& dosPath);
 // The file's DOS date and time; false on an error.
 bool GetFileDateTime(int handle, uint16_t& dosTime, uint16_t& dosDate);
 void Close(int handle);

@@ -1,9 +1,13 @@
 // DOS path texts over the host file system.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
+#include <time.h>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -30,17 +34,86 @@ bool Exists(const std::string& host) {
 
 }  // namespace
 
-std::string MatchEntry(const std::string& dir, const std::string& want) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return "";
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, want.c_str()) == 0) {
-            found = e->d_name;
-            break;
-        }
+bool TimesSettled(const struct stat& st, const struct timespec& start) {
+    // Times with nanoseconds come from the kernel's coarse clock, a tick (at
+    // most 10 ms) behind; whole seconds may be a file system's step of up to 2 s.
+    auto before = [&](const struct timespec& t) {
+        const int64_t margin = t.tv_nsec ? 100000000 : 3000000000;
+        return (int64_t(start.tv_sec) - t.tv_sec) * 1000000000 + (start.tv_nsec - t.tv_nsec) > margin;
+    };
+    return before(st.st_mtim) && before(st.st_ctim);
+}
+
+bool SameStat(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+namespace {
+
+std::string UpperName(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string LowerName(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A directory's names, each ended by a NUL, as listed while the directory
+// had the times of dir.
+struct Listing {
+    struct stat dir;
+    std::string names;
+};
+
+// Listings of directories whose times had settled, by device and inode.
+std::map<std::pair<dev_t, ino_t>, Listing>& Listings() {
+    static std::map<std::pair<dev_t, ino_t>, Listing> all;
+    return all;
+}
+
+// The first name of the listing equal to want without regard to case.
+std::string Find(const std::string& names, const std::string& want) {
+    for (size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        const size_t n = std::strlen(name);
+        if (n == want.size() && ::strcasecmp(name, want.c_str()) == 0) return std::string(name, n);
+        at += n + 1;
     }
-    ::closedir(d);
+    return "";
+}
+
+}  // namespace
+
+std::string MatchEntry(const std::string& dir, const std::string& want) {
+    const std::string d = dir.empty() ? "." : dir;
+    const std::string prefix = d.back() == '/' ? d : d + "/";
+    for (const std::string& spelling : {UpperName(want), LowerName(want)})
+        if (spelling != want && Exists(prefix + spelling)) return spelling;
+    struct stat st;
+    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto& all = Listings();
+    auto it = all.find(key);
+    if (it != all.end() && SameStat(it->second.dir, st)) return Find(it->second.names, want);
+    if (it != all.end()) all.erase(it);
+    struct timespec start;
+    ::clock_gettime(CLOCK_REALTIME, &start);
+    Listing listing{st, {}};
+    DIR* stream = ::opendir(d.c_str());
+    if (!stream) return "";
+    while (dirent* e = ::readdir(stream)) {
+        listing.names += e->d_name;
+        listing.names += '\0';
+    }
+    ::closedir(stream);
+    std::string found = Find(listing.names, want);
+    // A directory changed within moments of its listing may change again
+    // without new times: such a listing serves this call only.
+    if (TimesSettled(st, start)) all.emplace(key, std::move(listing));
     return found;
 }
 
@@ -125,7 +198,21 @@ std::string DriveRoot(char drive) {
 }
 
 std::string HostPath(const std::string& dosPath) {
-    if (IsNative(dosPath)) return Exists(dosPath) ? dosPath : Descend("/", dosPath, Dots::Host);
+    if (IsNative(dosPath)) {
+        if (Exists(dosPath)) return dosPath;
+        // A directory that exists as written: only the last name is matched.
+        const size_t slash = dosPath.rfind('/');
+        const std::string last = dosPath.substr(slash + 1);
+        if (slash > 0 && !last.empty() && last != "." && last != ".." && dosPath.find("//") == std::string::npos) {
+            const std::string parent = dosPath.substr(0, slash);
+            struct stat st;
+            if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                const std::string m = MatchEntry(parent, last);
+                return parent + "/" + (m.empty() ? last : m);
+            }
+        }
+        return Descend("/", dosPath, Dots::Host);
+    }
     if (HasDrive(dosPath)) {
         std::string root = DriveRoot(dosPath[0]);
         if (root.empty()) return "";

@@ -12,80 +12,20 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "platform/net/descread.h"
 #include "platform/net/lan.h"
 #include "platform/net/ndstree.h"
 #include "platform/workstation/workstation.h"
 
 namespace lan {
+
+using namespace descread;
+
 namespace {
-
-using nlohmann::json;
-
-// A fault found while reading: the place and what is wrong.
-struct Fault {
-    std::string text;
-};
-
-[[noreturn]] void Refuse(const std::string& where, const std::string& what) {
-    throw Fault{where.empty() ? what : where + ": " + what};
-}
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-const char* TypeName(const json& v) {
-    switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "a list";
-    case json::value_t::string: return "a text";
-    case json::value_t::boolean: return "true or false";
-    case json::value_t::discarded: return "nothing";
-    default: return "a number";
-    }
-}
-
-// The keys an object may have; any other is a fault (a misspelt key would
-// otherwise be ignored without a word).
-void OnlyKeys(const json& obj, const std::string& where, std::initializer_list<const char*> keys) {
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        bool known = false;
-        for (const char* k : keys) known = known || it.key() == k;
-        if (!known) {
-            std::string list;
-            for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
-            Refuse(where, "unknown key \"" + it.key() + "\" (known: " + list + ")");
-        }
-    }
-}
-
-const json& Need(const json& obj, const char* key, const std::string& where) {
-    auto it = obj.find(key);
-    if (it == obj.end()) Refuse(where, "\"" + std::string(key) + "\" is missing");
-    return *it;
-}
-
-std::string Text(const json& v, const std::string& where) {
-    if (!v.is_string()) Refuse(where, std::string("a text is needed, not ") + TypeName(v));
-    return v.get<std::string>();
-}
-
-long Number(const json& v, const std::string& where, long lo, long hi) {
-    if (!v.is_number_integer()) Refuse(where, std::string("a whole number is needed, not ") + TypeName(v));
-    bool unsignedBig = v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi);
-    long long n = unsignedBig ? 0 : v.get<long long>();
-    if (unsignedBig || n < lo || n > hi)
-        Refuse(where, v.dump() + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
-    return long(n);
-}
-
-bool Flag(const json& obj, const char* key, bool def, const std::string& where) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return def;
-    if (!it->is_boolean()) Refuse(where + ": " + key, std::string("true or false is needed, not ") + TypeName(*it));
-    return it->get<bool>();
 }
 
 // A name of the bindery or a server: 1 to 47 characters, none of them a
@@ -134,17 +74,6 @@ std::string Hex8(uint32_t id) {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", id);
     return text;
-}
-
-// A password hash: what crypt(3) gives back for it must be a hash of the same
-// method, salt and length (a password in clear is no hash).
-void CheckHash(const std::string& hash, const std::string& where) {
-    auto data = std::make_unique<crypt_data>();
-    const char* out = ::crypt_rn("", hash.c_str(), data.get(), sizeof *data);
-    auto salt = hash.rfind('$');
-    bool good = out && out[0] != '*' && std::strlen(out) == hash.size() &&
-                (hash[0] != '$' || (salt != std::string::npos && std::strncmp(out, hash.c_str(), salt + 1) == 0));
-    if (!good) Refuse(where, "it is not a crypt(3) password hash (make one with: openssl passwd -6 PASSWORD)");
 }
 
 uint16_t Rights(const json& v, const std::string& where) {
@@ -434,9 +363,10 @@ bool LoadDescription(const std::string& path, Description& out, std::string& err
             std::string fault;
             if (!ReadLanManDomain(*it, base, out.lanman, fault)) Refuse("lanman", fault);
         }
-        // File servers: none on a LAN that has only a LAN Manager domain.
-        const json& servers = out.lanman.present && !doc.contains("servers") ? json::array() : Need(doc, "servers", "");
-        if (!servers.is_array() || (servers.empty() && !out.lanman.present))
+        // File servers: none on a LAN that has only a LAN Manager domain or a VINES network.
+        const bool otherNetwork = out.lanman.present || doc.contains("vines");
+        const json& servers = otherNetwork && !doc.contains("servers") ? json::array() : Need(doc, "servers", "");
+        if (!servers.is_array() || (servers.empty() && !otherNetwork))
             Refuse("servers", "a list of at least one file server is needed");
         for (size_t i = 0; i < servers.size(); ++i) {
             FileServer fs = ReadServer(servers[i], base, "servers[" + std::to_string(i) + "]");

@@ -5,64 +5,15 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "platform/net/descread.h"
 #include "platform/net/lan.h"
 #include "platform/workstation/workstation.h"
 
 namespace lan {
+
+using namespace descread;
+
 namespace {
-
-using nlohmann::json;
-
-struct Fault {
-    std::string text;
-};
-
-[[noreturn]] void Refuse(const std::string& where, const std::string& what) {
-    throw Fault{where.empty() ? what : where + ": " + what};
-}
-
-const char* TypeName(const json& v) {
-    switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "a list";
-    case json::value_t::string: return "a text";
-    case json::value_t::boolean: return "true or false";
-    default: return "a number";
-    }
-}
-
-void OnlyKeys(const json& obj, const std::string& where, std::initializer_list<const char*> keys) {
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        bool known = false;
-        for (const char* k : keys) known = known || it.key() == k;
-        if (known) continue;
-        std::string list;
-        for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
-        Refuse(where, "unknown key \"" + it.key() + "\" (known: " + list + ")");
-    }
-}
-
-const json& Object(const json& v, const std::string& where) {
-    if (!v.is_object()) Refuse(where, std::string("an object is needed, not ") + TypeName(v));
-    return v;
-}
-
-const json& List(const json& v, const std::string& where) {
-    if (!v.is_array()) Refuse(where, std::string("a list is needed, not ") + TypeName(v));
-    return v;
-}
-
-const json& Need(const json& obj, const char* key, const std::string& where) {
-    auto it = obj.find(key);
-    if (it == obj.end()) Refuse(where, "\"" + std::string(key) + "\" is missing");
-    return *it;
-}
-
-std::string Text(const json& v, const std::string& where) {
-    if (!v.is_string()) Refuse(where, std::string("a text is needed, not ") + TypeName(v));
-    return v.get<std::string>();
-}
 
 std::string Name(const json& v, const std::string& where, size_t max) {
     std::string name = Text(v, where);
@@ -80,17 +31,6 @@ std::string Remark(const json& obj, const std::string& where) {
     for (char c : text)
         if (static_cast<unsigned char>(c) < ' ') Refuse(where + ": remark", "it holds a control character");
     return text;
-}
-
-// What crypt(3) gives back for a hash must be a hash of the same method, salt
-// and length (a password in clear is no hash).
-void CheckHash(const std::string& hash, const std::string& where) {
-    auto data = std::make_unique<crypt_data>();
-    const char* out = ::crypt_rn("", hash.c_str(), data.get(), sizeof *data);
-    auto salt = hash.rfind('$');
-    bool good = out && out[0] != '*' && std::strlen(out) == hash.size() &&
-                (hash[0] != '$' || (salt != std::string::npos && std::strncmp(out, hash.c_str(), salt + 1) == 0));
-    if (!good) Refuse(where, "it is not a crypt(3) password hash (make one with: openssl passwd -6 PASSWORD)");
 }
 
 std::string Directory(const std::string& base, const std::string& dir, const std::string& where) {

@@ -6,49 +6,15 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/net/descread.h"
 #include "platform/net/lan.h"
 #include "platform/net/ndstree.h"
 
 namespace lan {
+
+using namespace descread;
+
 namespace {
-
-using nlohmann::json;
-
-struct Fault {
-    std::string text;
-};
-
-[[noreturn]] void Refuse(const std::string& where, const std::string& what) {
-    throw Fault{where.empty() ? what : where + ": " + what};
-}
-
-const char* TypeName(const json& v) {
-    switch (v.type()) {
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "a list";
-    case json::value_t::string: return "a text";
-    case json::value_t::boolean: return "true or false";
-    case json::value_t::null: return "null";
-    default: return "a number";
-    }
-}
-
-void OnlyKeys(const json& obj, const std::string& where, std::initializer_list<const char*> keys) {
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        bool known = false;
-        for (const char* k : keys) known = known || it.key() == k;
-        if (!known) {
-            std::string list;
-            for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
-            Refuse(where, "unknown key \"" + it.key() + "\" (known: " + list + ")");
-        }
-    }
-}
-
-std::string Text(const json& v, const std::string& where) {
-    if (!v.is_string()) Refuse(where, std::string("a text is needed, not ") + TypeName(v));
-    return v.get<std::string>();
-}
 
 char Fold(char c) { return c == '_' ? ' ' : char(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -97,15 +63,6 @@ std::vector<DirComponent> TypedName(const std::string& text, const std::string& 
                 Refuse(where, "\"" + c.value + "\" holds a character a name may not hold ('" + std::string(1, ch) + "')");
     }
     return name;
-}
-
-void CheckHash(const std::string& hash, const std::string& where) {
-    auto data = std::make_unique<crypt_data>();
-    const char* out = ::crypt_rn("", hash.c_str(), data.get(), sizeof *data);
-    auto salt = hash.rfind('$');
-    bool good = out && out[0] != '*' && std::strlen(out) == hash.size() &&
-                (hash[0] != '$' || (salt != std::string::npos && std::strncmp(out, hash.c_str(), salt + 1) == 0));
-    if (!good) Refuse(where, "it is not a crypt(3) password hash (make one with: openssl passwd -6 PASSWORD)");
 }
 
 // A reference to another object of the tree: a full name, typed or typeless.

@@ -6,20 +6,14 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/net/descread.h"
 #include "platform/net/vinesdesc.h"
 
 namespace lan {
+
+using namespace descread;
+
 namespace {
-
-using nlohmann::json;
-
-struct Fault {
-    std::string text;
-};
-
-[[noreturn]] void Refuse(const std::string& where, const std::string& what) {
-    throw Fault{where.empty() ? what : where + ": " + what};
-}
 
 bool Same(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -28,41 +22,11 @@ bool Same(const std::string& a, const std::string& b) {
     return true;
 }
 
-const char* Kind(const json& v) {
-    if (v.is_object()) return "an object";
-    if (v.is_array()) return "a list";
-    if (v.is_string()) return "a text";
-    if (v.is_boolean()) return "true or false";
-    if (v.is_null()) return "null";
-    return "a number";
-}
-
-void OnlyKeys(const json& obj, const std::string& where, std::initializer_list<const char*> keys) {
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        bool known = false;
-        for (const char* k : keys) known = known || it.key() == k;
-        if (known) continue;
-        std::string list;
-        for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
-        Refuse(where, "unknown key \"" + it.key() + "\" (known: " + list + ")");
-    }
-}
-
-const json& Object(const json& v, const std::string& where) {
-    if (!v.is_object()) Refuse(where, std::string("an object is needed, not ") + Kind(v));
-    return v;
-}
-
 const json& List(const json& obj, const char* key, const std::string& where) {
     auto it = obj.find(key);
     if (it == obj.end()) Refuse(where, "\"" + std::string(key) + "\" is missing");
-    if (!it->is_array()) Refuse((where.empty() ? "" : where + ": ") + key, std::string("a list is needed, not ") + Kind(*it));
+    if (!it->is_array()) Refuse((where.empty() ? "" : where + ": ") + key, std::string("a list is needed, not ") + TypeName(*it));
     return *it;
-}
-
-std::string Text(const json& v, const std::string& where) {
-    if (!v.is_string()) Refuse(where, std::string("a text is needed, not ") + Kind(v));
-    return v.get<std::string>();
 }
 
 // One part of a StreetTalk name: printable ASCII, neither '@' nor the
@@ -80,15 +44,6 @@ std::string Part(const json& obj, const std::string& where, size_t max) {
                                          std::string(1, c) + "')");
     if (name.front() == ' ' || name.back() == ' ') Refuse(where + ": name", "\"" + name + "\" begins or ends with a blank");
     return name;
-}
-
-void CheckHash(const std::string& hash, const std::string& where) {
-    auto data = std::make_unique<crypt_data>();
-    const char* out = ::crypt_rn("", hash.c_str(), data.get(), sizeof *data);
-    auto salt = hash.rfind('$');
-    bool good = out && out[0] != '*' && std::strlen(out) == hash.size() &&
-                (hash[0] != '$' || (salt != std::string::npos && std::strncmp(out, hash.c_str(), salt + 1) == 0));
-    if (!good) Refuse(where, "it is not a crypt(3) password hash (make one with: openssl passwd -6 PASSWORD)");
 }
 
 uint32_t Network(const json& v, const std::string& where) {
@@ -111,7 +66,7 @@ ItemClass ClassOf(const json& v, const std::string& where) {
 }
 
 void ReadAttributes(const json& v, StreetTalkItem& item, const std::string& where) {
-    if (!v.is_object()) Refuse(where, std::string("an object of attribute numbers and texts is needed, not ") + Kind(v));
+    if (!v.is_object()) Refuse(where, std::string("an object of attribute numbers and texts is needed, not ") + TypeName(v));
     for (auto it = v.begin(); it != v.end(); ++it) {
         const std::string& key = it.key();
         bool digits = !key.empty() && key.size() <= 5;

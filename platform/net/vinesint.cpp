@@ -87,6 +87,7 @@ uint16_t Service(const Station& st, ServiceBlock& b) {
     case kServiceStationAddress: {
         auto* a = static_cast<StationAddress*>(b.parameters);
         if (!a) return kInvalidFunction;
+        if (!st.lan || !st.network) return kNotLoggedIn;  // on no server: no address
         uint8_t address[kAddressSize];
         MakeAddress(address, st.network, st.subnet, 0);
         std::memset(a->bytes, 0, sizeof a->bytes);

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <ctime>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,15 +45,36 @@ std::string HostOf(const char* fileName) {
     return dos::HostPath(ProfilePath(fileName));
 }
 
+// The file's text; false when it cannot be read. Only a regular file is read:
+// anything else (a FIFO, a device, a directory) reads as empty, without waiting.
+bool ReadText(const std::string& host, std::string& text) {
+    text.clear();
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && S_ISREG(st.st_mode)) {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) text.append(buf, size_t(n));
+            else if (n < 0 && errno == EINTR) continue;
+            else {
+                ok = n == 0;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 // The file's lines without their line ends; false when it cannot be read.
 bool ReadLines(const std::string& host, std::vector<std::string>& lines, std::string& lineEnd) {
     lines.clear();
     lineEnd = "\r\n";
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    std::string text;
+    if (!ReadText(host, text)) return false;
     const size_t firstLf = text.find('\n');
     if (firstLf != std::string::npos && (firstLf == 0 || text[firstLf - 1] != '\r')) lineEnd = "\n";
     size_t start = 0;
@@ -158,15 +180,6 @@ bool SameStat(const ParsedFile& p, const struct stat& st) {
 
 bool Settled(const struct stat& st, const timespec& now) {
     return st.st_mtim.tv_sec + kSettleSeconds < now.tv_sec && st.st_ctim.tv_sec + kSettleSeconds < now.tv_sec;
-}
-
-bool ReadText(const std::string& host, std::string& text) {
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
 }
 
 void ParseText(ParsedFile& p) {

@@ -473,8 +473,7 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
             for (const Json& a : activity)
                 if (Text(a, "path").find(f) != std::string::npos) {
                     ++seen;
-                    // The directory workstation's capture records carry no user yet.
-                    if (name != "WS2") EXPECT_EQ(Text(a, "userId"), user.at(name)) << a.dump();
+                    EXPECT_EQ(Text(a, "userId"), user.at(name)) << a.dump();
                     EXPECT_EQ(Text(a, "station"), station.at(name)) << a.dump();
                 }
             EXPECT_GE(seen, 2) << name << " " << f << ": its write and its delete";

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "agents/event/eventagent.h"
 #include "dataset/dataset.h"
 #include "netlib/netlib.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "agents/cpanel/strings.h"
 #include "agents/cpanel/tests/fixture.h"
 #include "netlib/krtl/iconlib.h"
 
@@ -62,6 +63,41 @@ TEST_F(IconBrowser, WithoutAFileBrowseStartsInTheCurrentDirectory) {
     const auto shown = desktop.LogLines("text #1088");
     ASSERT_FALSE(shown.empty()) << "the Open dialog shows its directory";
     EXPECT_EQ(shown.front(), "text #1088 \"C:\\ICONS\"");
+}
+
+// Notes the client size of each dialog it sees open beside the size that the
+// program's dialog 1535 gives in that dialog's units.
+class SizingDesktop : public win::ScriptedDesktop {
+public:
+    void DialogStarted(HWND dialog) override {
+        ScriptedDesktop::DialogStarted(dialog);
+        RECT client, wanted{0, 0, 0, 0};
+        GetClientRect(dialog, &client);
+        for (const auto& d : Resources().dialogs)
+            if (win::SameResourceName(d.name, MAKEINTRESOURCE(1535))) wanted = {0, 0, d.dialog.cx, d.dialog.cy};
+        MapDialogRect(dialog, &wanted);
+        Note("size " + std::to_string(client.right) + "x" + std::to_string(client.bottom) + " of 1535 " +
+             std::to_string(wanted.right) + "x" + std::to_string(wanted.bottom));
+    }
+};
+
+TEST_F(IconBrowser, BrowseOpensTheProgramsOwnOpenDialog) {
+    SetCopy("C:\\ICONS\\", "SET.QIL", "Tools", "Saw", -1);
+    SizingDesktop sizing;
+    for (const char* step : {"click 400", "click 2", "click 2"}) sizing.Add(step);
+    win::SetDesktop(&sizing);
+    const int ended = Browse();
+    win::SetDesktop(&desktop);
+    EXPECT_EQ(ended, 0);
+    const auto dialogs = sizing.LogLines("dialog ");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1], "dialog \"Open Icon File\"");
+    const auto sizes = sizing.LogLines("size ");
+    ASSERT_EQ(sizes.size(), 2u);
+    const std::string open = sizes[1];
+    const size_t of = open.find(" of 1535 ");
+    ASSERT_NE(of, std::string::npos);
+    EXPECT_EQ(open.substr(5, of - 5), open.substr(of + 9)) << "the Open dialog is built from dialog 1535: " << open;
 }
 
 TEST_F(IconBrowser, OkAtOnceKeepsALibrarysFolderAndIcon) {

@@ -2,8 +2,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "agents/disk/kuvmisc/kuvmisc.h"
@@ -22,11 +20,7 @@ int16_t CheckDatasetPath(const char* path) {
     if (!path) return 0;
     const size_t n = strnlen(path, kPathSize);
     if (n == 0 || n >= kPathSize) return 0;
-    const std::string host = dos::HostPath(path);
-    struct stat st;
-    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), R_OK) == 0
-               ? 1
-               : 0;
+    return dos::IsReadableFile(path) ? 1 : 0;
 }
 
 int16_t GetProgramSetting(const char* section, const char* key, const char* def, char* buffer, int16_t size) {

@@ -1,9 +1,5 @@
 // Dataset descriptors: the file's header and entries, and the dataset check.
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "agents/disk/kuvmisc/kuvmisc.h"
 #include "agents/disk/trevalin/trevalin.h"
@@ -13,27 +9,11 @@ namespace trevalin {
 namespace {
 
 bool ReadAll(int fd, void* buffer, size_t n) {
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (n) {
-        const ssize_t got = ::read(fd, p, n);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        p += got;
-        n -= size_t(got);
-    }
-    return true;
+    return dos::Read(fd, buffer, unsigned(n)) == int(n);
 }
 
 bool WriteAll(int fd, const void* buffer, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    while (n) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        p += put;
-        n -= size_t(put);
-    }
-    return true;
+    return dos::Write(fd, buffer, unsigned(n)) == int(n);
 }
 
 struct TextSearch {
@@ -64,33 +44,23 @@ int16_t TakeText(const uint8_t* entry, uintptr_t user) {
 
 int16_t CreateDatasetDescriptor(const char* path) {
     if (!path) return -1;
-    const std::string host = dos::HostPath(path);
-    if (host.empty()) return -1;
-    const int probe = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    const int probe = dos::OpenRead(path);
     if (probe >= 0) {
-        ::close(probe);
+        dos::Close(probe);
         return -1;
     }
-    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = dos::CreateNew(path);
     if (fd < 0) return -1;
     uint8_t header[kDescriptorHeaderSize] = {0x03, 'V', 'L', 0x01, 0, 0, 10, 0, 0, 0};
     const bool ok = WriteAll(fd, header, sizeof header);
-    ::close(fd);
+    dos::Close(fd);
     return ok ? 0 : -1;
 }
 
 int OpenDatasetDescriptor(const char* path) {
     if (!path) return -1;
-    const std::string host = dos::HostPath(path);
-    if (host.empty()) return -1;
-    const int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = dos::OpenReadWrite(path, true);  // exclusive sharing
     if (fd < 0) return -1;
-    // Exclusive sharing: a write lease is granted only while no one else has the file open.
-    // (A file system without leases gives the file without that test.)
-    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0 && (errno == EAGAIN || errno == EBUSY)) {
-        ::close(fd);
-        return -1;
-    }
     uint8_t header[kDescriptorHeaderSize];
     uint32_t first = 0;
     if (!ReadAll(fd, header, sizeof header) || std::memcmp(header, kDescriptorSignature, 4) != 0) {
@@ -98,7 +68,7 @@ int OpenDatasetDescriptor(const char* path) {
         return -1;
     }
     std::memcpy(&first, header + 6, 4);
-    if (::lseek(fd, off_t(first), SEEK_SET) < 0) {
+    if (dos::Seek(fd, long(first)) < 0) {
         CloseDatasetDescriptor(fd);
         return -1;
     }
@@ -107,8 +77,7 @@ int OpenDatasetDescriptor(const char* path) {
 
 int16_t CloseDatasetDescriptor(int handle) {
     if (handle < 0) return 0;
-    ::fcntl(handle, F_SETLEASE, F_UNLCK);
-    ::close(handle);
+    dos::Close(handle);
     return 0;
 }
 

@@ -3,9 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
 #include "dataset/dataset.h"
 #include "platform/dos/dos.h"
@@ -218,8 +216,7 @@ int16_t OpenNumbered(RecordFile& file, const char* dataset, int16_t number) {
 int16_t DeleteNumbered(const char* dataset, const char* extension, int16_t number) {
     char name[kDatasetFileNameSize];
     if (!FileName(dataset, extension, number, name)) return 0;
-    const std::string host = dos::HostPath(name);
-    return !host.empty() && ::unlink(host.c_str()) == 0 ? 1 : 0;
+    return dos::RemoveFile(name) ? 1 : 0;
 }
 
 struct Segment {
@@ -296,8 +293,7 @@ int16_t CopyOwnerFile(RecordFile& file, const CopyRequest& r) { return CopyNumbe
 int OpenThresholdFile(const char* dataset) {
     char name[kDatasetFileNameSize];
     if (!FileName(dataset, "dat", VolumeFileNumber, name)) return -1;
-    const std::string host = dos::HostPath(name);
-    return host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+    return dos::OpenReadWrite(name);
 }
 
 int16_t DeleteThresholdFile(const char* dataset) { return DeleteNumbered(dataset, "dat", VolumeFileNumber); }
@@ -305,12 +301,11 @@ int16_t DeleteThresholdFile(const char* dataset) { return DeleteNumbered(dataset
 int16_t CreateThresholdFile(const char* dataset) {
     char name[kDatasetFileNameSize];
     if (!FileName(dataset, "dat", VolumeFileNumber, name)) return 0;
-    const std::string host = dos::HostPath(name);
-    const int fd = host.empty() ? -1 : ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = dos::Create(name);
     if (fd < 0) return 0;
     const uint8_t zeros[12] = {};
-    const bool ok = ::write(fd, zeros, sizeof zeros) == ssize_t(sizeof zeros);
-    ::close(fd);
+    const bool ok = dos::Write(fd, zeros, sizeof zeros) == int(sizeof zeros);
+    dos::Close(fd);
     return ok ? 1 : 0;
 }
 

@@ -2,10 +2,10 @@
 // more than their megabytes, posted through the program's event writer.
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "agents/disk/kuvmisc/kuvmisc.h"
 #include "agents/disk/trevalin/trevalin.h"
+#include "platform/dos/dos.h"
 #include "windataset/windataset.h"
 
 namespace trevalin {
@@ -67,7 +67,7 @@ void GenerateThresholdEvents(VolumeScan& scan) {
     // A file shorter than 12 bytes is read as far as it goes; the rest counts as zeros.
     size_t got = 0;
     while (got < sizeof t) {
-        const ssize_t n = ::read(fd, reinterpret_cast<char*>(&t) + got, sizeof t - got);
+        const int n = dos::Read(fd, reinterpret_cast<char*>(&t) + got, unsigned(sizeof t - got));
         if (n <= 0) break;
         got += size_t(n);
     }
@@ -117,7 +117,7 @@ void GenerateThresholdEvents(VolumeScan& scan) {
             Post(scan.Dataset(), tag.c_str(), t.ownerLevel, note);
         }
     }
-    ::close(fd);
+    dos::Close(fd);
 }
 
 }  // namespace trevalin

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "dataset/dataset.h"
 #include "netlib/netlib.h"
 #include "platform/dos/dos.h"

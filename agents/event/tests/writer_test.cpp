@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "agents/event/tests/event_support.h"
 #include "dataset/dataset.h"
 #include "platform/dos/dos.h"

@@ -10,6 +10,7 @@
 #include "agents/fileact/resident/resident.h"
 #include "agents/fileact/resident/statefile.h"
 #include "platform/dos/dos.h"
+#include "platform/net/netware.h"
 #include "platform/resident/resident.h"
 #include "platform/workstation/workstation.h"
 
@@ -126,6 +127,25 @@ void CopyText(char* to, size_t size, const std::string& from) {
 
 bool NetWareShellPresent() { return ws::ReadNetWareSection().shell; }
 
+namespace {
+
+// The object logged in at the station's connection, as the NetWare client
+// answers the connection-information request. A station whose LAN is not
+// described has the shell's tables of its profile, the user among them.
+std::string ConnectionUser(const ws::NetWareSection& section) {
+    if (ws::LanDescriptionPath().empty()) return section.user;
+    uint16_t conn = 0, number = 0, type = 0;
+    uint32_t id = 0;
+    uint8_t when[7];
+    char name[kNwConnectionNameSize] = {};
+    if (NwClientStartup() != 0 || NWGetDefaultConnectionID(&conn) != 0 || NwConnectionNumber(conn, &number) != 0 ||
+        NwConnectionInfo(conn, number, name, &type, &id, when) != 0)
+        return "";
+    return name;
+}
+
+}  // namespace
+
 void ReadNetWareShell(NetWareShell& out) {
     std::memset(&out, 0, sizeof out);
     const ws::NetWareSection section = ws::ReadNetWareSection();
@@ -136,7 +156,7 @@ void ReadNetWareShell(NetWareShell& out) {
             out.node[2 * w + 1] = section.node[2 * w];
         }
     out.connection = uint8_t(section.connection);
-    CopyText(out.user, sizeof out.user, section.user);
+    CopyText(out.user, sizeof out.user, ConnectionUser(section));
     int servers = 0;
     for (int d = 0; d < kNetWareDrives; ++d) {
         const std::string& server = section.drives[d].server;

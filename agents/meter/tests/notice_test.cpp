@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "agents/meter/notice.h"
 #include "fullscreen_world.h"
 #include "netlib/netlib.h"

@@ -4,7 +4,7 @@
 // the exit-code table, and starts whose in-use record cannot be written.
 #include <gtest/gtest.h>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "agents/meter/talvorfs.h"
 #include "dataset/dataset.h"
 #include "fullscreen_world.h"

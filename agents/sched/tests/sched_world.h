@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "agents/sched/jobs.h"
 #include "dataset/dataset.h"
 #include "platform/testing/sandbox.h"

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <ctime>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/dos/arena.h"
@@ -125,6 +128,31 @@ TEST_F(StoreArena, MasterFollowsTheStoreAndTheCopyDoesNot) {
 
     ::unlink(store.c_str());
     EXPECT_EQ(Bytes(masterSeg, 24), std::string("COMSPEC=C:\\COMMAND.COM\0\0", 24)) << "a missing store is empty";
+}
+
+// Every change of the store shows in the master block: one in place, of the
+// same size, at once after the last reading, and one to a store whose times
+// have long settled.
+TEST_F(StoreArena, MasterShowsEveryChangeOfTheStore) {
+    const uint16_t masterSeg = Chain()[2].segment + 1;
+    auto master = [&] { return Bytes(masterSeg, 48); };
+    const std::string head("COMSPEC=C:\\COMMAND.COM\0V_USER=", 30);
+    for (const char* user : {"ann", "joe", "kim"}) {
+        Write(std::string("V_USER=") + user + "\nV_SERVER=FS1\n");
+        EXPECT_EQ(master(), head + user + std::string("\0V_SERVER=FS1\0\0", 15)) << user;
+    }
+    bool settled = false;
+    for (int i = 0; i < 200 && !settled; ++i) {
+        struct stat st;
+        ASSERT_EQ(::stat(store.c_str(), &st), 0);
+        settled = st.st_mtime + 4 < std::time(nullptr) && st.st_ctime + 4 < std::time(nullptr);
+        if (!settled) ::usleep(100000);
+    }
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(master(), head + "kim" + std::string("\0V_SERVER=FS1\0\0", 15));
+    EXPECT_EQ(master(), head + "kim" + std::string("\0V_SERVER=FS1\0\0", 15));
+    Write("V_USER=amy\nV_SERVER=FS1\n");
+    EXPECT_EQ(master(), head + "amy" + std::string("\0V_SERVER=FS1\0\0", 15)) << "the same size, in place";
 }
 
 TEST_F(StoreArena, SetMasterVariable) {

@@ -254,6 +254,44 @@ TEST(LocateFile, PathEntriesMatchWithoutRegardToCase) {
     ws::ResetProfile();
 }
 
+// Waits (up to 20 s) until path's times lie more than 4 s back: a directory
+// then counts as settled, and what is read of it may be kept.
+bool WaitUntilSettled(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return false;
+        if (st.st_mtime + 4 < std::time(nullptr) && st.st_ctime + 4 < std::time(nullptr)) return true;
+        ::usleep(100000);
+    }
+    return false;
+}
+
+// A directory along PATH that was looked through once still shows what comes
+// into it and what leaves it, whatever the case of the name.
+TEST(LocateFile, SeesFilesThatComeAndGoInADirectoryLookedThroughBefore) {
+    kuvtest::TempDir t("kuvdos");
+    const std::string bin = t.path() + "/bin";
+    ::mkdir(bin.c_str(), 0755);
+    for (int i = 0; i < 50; ++i) Touch(bin + "/f" + std::to_string(i));
+    ASSERT_TRUE(WaitUntilSettled(bin));
+    const std::string oldPath = dos::ProcessEnv("PATH");
+    ::setenv("PATH", bin.c_str(), 1);
+    auto found = [](const char* name) {
+        std::string dosPath = dos::LocateFile(name);
+        return dosPath.empty() ? "" : dos::HostPath(dosPath);
+    };
+    EXPECT_EQ(found("system.ini"), "");
+    EXPECT_EQ(found("F7"), bin + "/f7") << "a name of the listing";
+    for (const char* name : {"System.Ini", "SYSTEM.INI", "system.ini", "sYsTeM.iNi"}) {
+        Touch(bin + "/" + name);
+        EXPECT_EQ(found("system.ini"), bin + "/" + name) << name;
+        EXPECT_EQ(found("SYSTEM.INI"), bin + "/" + name) << name;
+        ::unlink((bin + "/" + name).c_str());
+        EXPECT_EQ(found("system.ini"), "") << name << " gone";
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST(Spawn, ExitCodesAndProgramNames) {
     kuvtest::TempDir t("kuvdos");
     std::string prog = t.path() + "/child";

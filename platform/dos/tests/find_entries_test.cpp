@@ -60,3 +60,49 @@ TEST(ReplaceFile, TakesThePlaceOfTheOld) {
 }
 
 }  // namespace
+
+namespace {
+
+// File handles for reading and writing: create (emptying or refusing a file
+// that exists), open, seek, write, read; an exclusive open is refused while
+// the file is open elsewhere.
+TEST(FileHandles, CreateOpenWriteSeekRead) {
+    kuvtest::TempDir t("kuvdos");
+    ws::LoadProfileText("[drives]\nX=" + t.path() + "\n");
+    const std::string name = "X:\\DATA.BIN";
+    int fd = dos::CreateNew(name);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dos::Write(fd, "abcdef", 6), 6);
+    dos::Close(fd);
+    EXPECT_EQ(dos::CreateNew("x:\\data.bin"), -1) << "it exists";
+    EXPECT_TRUE(dos::IsReadableFile("x:\\data.bin"));
+    EXPECT_FALSE(dos::IsReadableFile("X:\\"));
+    EXPECT_FALSE(dos::IsReadableFile("X:\\NONE.BIN"));
+
+    fd = dos::OpenReadWrite("x:\\Data.Bin");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dos::Seek(fd, 2), 2);
+    EXPECT_EQ(dos::Write(fd, "XY", 2), 2);
+    EXPECT_EQ(dos::Seek(fd, 0), 0);
+    char got[8] = {};
+    EXPECT_EQ(dos::Read(fd, got, sizeof got), 6);
+    EXPECT_STREQ(got, "abXYef");
+    const int other = dos::OpenRead(name);
+    ASSERT_GE(other, 0);
+    dos::Close(fd);
+    EXPECT_EQ(dos::OpenReadWrite(name, true), -1) << "open elsewhere";
+    dos::Close(other);
+    fd = dos::OpenReadWrite(name, true);
+    EXPECT_GE(fd, 0);
+    dos::Close(fd);
+
+    fd = dos::Create(name);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dos::SeekEnd(fd), 0) << "emptied";
+    dos::Close(fd);
+    EXPECT_EQ(dos::OpenReadWrite("X:\\NONE.BIN"), -1);
+    EXPECT_EQ(dos::Create("Q:\\NEW.BIN"), -1) << "no such drive";
+    ws::ResetProfile();
+}
+
+}  // namespace

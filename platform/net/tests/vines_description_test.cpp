@@ -50,6 +50,25 @@ TEST_F(VinesDescription, StreetTalkNamesRead) {
     EXPECT_TRUE(d.vines.organizations.empty());
 }
 
+TEST_F(VinesDescription, ALanOfTheVinesNetworkAlone) {
+    lan.doc.erase("servers");
+    lan::Description d;
+    std::string error;
+    ASSERT_TRUE(lan::LoadDescription(lan.Write(), d, error)) << error;
+    EXPECT_TRUE(d.servers.empty());
+    EXPECT_TRUE(d.vines.described);
+    ASSERT_NE(d.vines.FirstServer(), nullptr);
+    EXPECT_EQ(d.vines.FirstServer()->name, "SRV1");
+    lan.doc["servers"] = json::array();
+    ASSERT_TRUE(lan::LoadDescription(lan.Write(), d, error)) << error;
+    EXPECT_TRUE(d.servers.empty());
+    // Without the VINES part, file servers are needed as before.
+    lan.doc.erase("servers");
+    lan.doc.erase("vines");
+    EXPECT_FALSE(lan::LoadDescription(lan.Write(), d, error));
+    EXPECT_NE(error.find("\"servers\" is missing"), std::string::npos) << error;
+}
+
 TEST_F(VinesDescription, FaultsGiveOneLine) {
     const std::string long40(40, 'L');
     struct Case {

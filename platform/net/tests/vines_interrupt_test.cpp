@@ -129,6 +129,17 @@ TEST_F(VinesInterrupt, ServicesNeedTheRegistration) {
     EXPECT_EQ(reg.handle, 0);
 }
 
+TEST_F(VinesInterrupt, AStationOnALanOfTheVinesNetworkAlone) {
+    lan.doc.erase("servers");
+    Workstation();
+    uint8_t block[100] = {5};
+    ASSERT_EQ(Function4(block), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(block + 2), "ANN@SALES@ACME");
+    lan::vines::StationAddress a;
+    ASSERT_EQ(Service(20, &a), 0);
+    EXPECT_EQ(Bytes(a.bytes, a.bytes + 6), (Bytes{0x00, 0x27, 0xA1, 0xB0, 0x80, 0x01}));
+}
+
 TEST_F(VinesInterrupt, StationAddressAndLocateWaitWord) {
     Workstation("ANN@SALES@ACME", "80A2");
     lan::vines::StationAddress a;
@@ -205,6 +216,9 @@ TEST_F(VinesInterrupt, AProfileThatCannotBeUsedSaysSoOnceAndLogsNobodyIn) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(Function4(block), lan::vines::kNotLoggedIn) << c.what;
         EXPECT_EQ(Function4(block), lan::vines::kNotLoggedIn) << c.what;
+        lan::vines::StationAddress a;
+        std::memset(&a, 0xAA, sizeof a);
+        EXPECT_EQ(Service(20, &a), lan::vines::kNotLoggedIn) << c.what << ": a station on no server has no address";
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "kuv: workstation profile " + ws::ProfilePath() + ": " + said.substr(said.find("[vines]")))
             << c.what;
@@ -218,6 +232,8 @@ TEST_F(VinesInterrupt, AProfileThatCannotBeUsedSaysSoOnceAndLogsNobodyIn) {
     uint8_t block[100] = {5};
     testing::internal::CaptureStderr();
     EXPECT_EQ(Function4(block), lan::vines::kNotLoggedIn);
+    lan::vines::StationAddress a;
+    EXPECT_EQ(Service(20, &a), lan::vines::kNotLoggedIn);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[vines] server SRV9 is not a VINES server of the LAN"),
               std::string::npos);
 }

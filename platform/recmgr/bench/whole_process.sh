@@ -18,6 +18,9 @@
 #   server memory   resident size after reading every record of 30 files of 10 MB
 #   server exit     after kuvdb stop and after SIGTERM, idle: until the process has
 #                   ended (and, apart, until its parent has reaped it)
+#   start-up        keldan posting one event, and talvor -login then -logout run by
+#                   sh, each against sh -c '/bin/true; /bin/true' of the same round
+#                   (the whole process each; the median of 15 runs a round)
 #
 # Needs python3 (to make the test data) and sqlite3 (apt-get install sqlite3).
 set -euo pipefail
@@ -196,6 +199,39 @@ exit_round() {
   done
 }
 
+# ---- start-up ----------------------------------------------------------------------------
+wall_ms() {  # the whole command, in ms (bash's clock: no process of its own)
+  local t0=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", (b - a) * 1000 }'
+}
+startup_round() {
+  use "$1"
+  local ds=$work/su-$1; rm -rf "$ds"; mkdir -p "$ds"
+  start_server
+  "$B/kuvdb" create "$ds/E.DSD" 21 >/dev/null
+  "$B/kuvdb" create "$ds/M.DSD" 12 13 14 16 17 19 >/dev/null
+  echo '{"applicationId":1,"tag":"WP","freeCopies":30000}' | "$B/kuvdb" insert "$ds/M.DSD" 13 >/dev/null
+  local anchor=() keldan=() talvor=() i
+  for i in $(seq 1 15); do
+    anchor+=("$(wall_ms sh -c '/bin/true; /bin/true')")
+    keldan+=("$(wall_ms "$B/keldan" -T:BOOT -L:1 -D:"$ds/E.DSD")")
+    talvor+=("$(wall_ms sh -c "'$B/talvor' -login -t:WP -d:'$ds/M.DSD'; '$B/talvor' -logout -t:WP -d:'$ds/M.DSD'")")
+  done
+  local posted; posted=$("$B/kuvdb" dump "$ds/E.DSD" 21 | wc -l)
+  stop_server
+  [ "$posted" = 15 ] || { echo "keldan ($1) posted $posted events" >&2; exit 1; }
+  local a k t
+  a=$(printf '%s\n' "${anchor[@]}" | median)
+  k=$(printf '%s\n' "${keldan[@]}" | median)
+  t=$(printf '%s\n' "${talvor[@]}" | median)
+  note startup-anchor "$1" "$a"
+  note startup-keldan "$1" "$k"
+  note startup-talvor "$1" "$t"
+  note startup-keldan-ratio "$1" "$(awk -v k="$k" -v a="$a" 'BEGIN { printf "%.2f", k / a }')"
+  note startup-talvor-ratio "$1" "$(awk -v t="$t" -v a="$a" 'BEGIN { printf "%.2f", t / a }')"
+}
+
 make_large_files
 for r in $(seq 1 "$rounds"); do
   echo "round $r of $rounds ..." >&2
@@ -203,6 +239,7 @@ for r in $(seq 1 "$rounds"); do
   for b in "${builds[@]}"; do keldan_round "$b"; done
   for b in "${builds[@]}"; do memory_round "$b"; done
   for b in "${builds[@]}"; do exit_round "$b"; done
+  for b in "${builds[@]}"; do startup_round "$b"; done
 done
 
 value() { awk -v m="$1" -v b="$2" '$1 == m && $2 == b { print $3 }' "$work/results" | median; }
@@ -226,6 +263,11 @@ row memory-rss "server resident size, 30 files read" MB "<= 64 MB"
 row memory-peak "server peak resident size" MB "<= 64 MB"
 row exit-stop "server ended after kuvdb stop" ms "< 100 ms"
 row exit-term "server ended after SIGTERM" ms "< 100 ms"
+row startup-anchor "sh -c '/bin/true; /bin/true'" ms ""
+row startup-keldan "keldan posting one event" ms ""
+row startup-keldan-ratio "  keldan / sh of the same round" "x" "<= 1.3"
+row startup-talvor "talvor -login, -logout in sh" ms ""
+row startup-talvor-ratio "  talvor / sh of the same round" "x" "<= 2"
 row reaped-stop "... and reaped by its parent (stop)" ms ""
 row reaped-term "... and reaped by its parent (SIGTERM)" ms ""
 echo

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -121,6 +124,20 @@ TEST_F(WinProfile, AFileChangedInPlaceIsReadAgain) {
     EXPECT_EQ(Read("s", "k", "", "C:\\DATA\\A.INI"), "5");
     ::unlink(Data("A.INI").c_str());
     EXPECT_EQ(Read("s", "k", "gone", "C:\\DATA\\A.INI"), "gone");
+}
+
+TEST_F(WinProfile, AFifoReadsAsAnEmptyFileAtOnce) {
+    // Nothing writes to the FIFO: a read that opened it would wait for ever.
+    ASSERT_EQ(::mkfifo(Data("PIPE.INI").c_str(), 0644), 0);
+    auto read = std::async(std::launch::async, [] {
+        char out[64] = "x";
+        GetPrivateProfileString("s", "k", "none", out, sizeof out, "C:\\DATA\\PIPE.INI");
+        return std::string(out) + "," + std::to_string(GetPrivateProfileInt("s", "k", 7, "C:\\DATA\\PIPE.INI"));
+    });
+    const bool done = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!done) ::close(::open(Data("PIPE.INI").c_str(), O_WRONLY | O_NONBLOCK));  // let the waiting read end
+    ASSERT_TRUE(done) << "the read waited on the FIFO";
+    EXPECT_EQ(read.get(), "none,7");
 }
 
 TEST_F(WinProfile, ListsTheKeysOfASection) {

@@ -1,5 +1,5 @@
 // The event file: one record per posted event.
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "tools/kuvdb/catalogue.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 #include "dataset/dataset.h"
 
 int main(int argc, char** argv) {

@@ -12,6 +12,8 @@
 #include "agents/fileact/capture.h"
 #include "agents/fileact/resident/resident.h"
 #include "agents/fileact/resident/statefile.h"
+#include "platform/net/lan.h"
+#include "platform/testing/ndslan.h"
 #include "platform/testing/sandbox.h"
 #include "platform/workstation/workstation.h"
 
@@ -244,6 +246,36 @@ TEST(NetWareShell, TablesComeFromTheProfile) {
 
     box.Profile("[dos]\nversion=6.22\n");
     EXPECT_FALSE(NetWareShellPresent());
+}
+
+// On a described LAN the user is the one the NetWare client shows at the
+// station's connection, as every agent's network layer sees it: the bindery
+// user, or the directory user as its server shows it.
+TEST(NetWareShell, TheUserIsTheOneTheClientShowsAtTheConnection) {
+    recmgr::testing::Sandbox box;
+    kuvtest::Lan lan(box.Dir() + "/lan");
+    kuvtest::AddDirectory(lan);
+    lan.Write();
+    const struct {
+        const char* what;
+        std::string profile;
+        const char* user;
+    } cases[] = {
+        {"a bindery user", lan.Profile("00001B000001", "JOE"), "JOE"},
+        {"a directory user with a bindery user", kuvtest::DirectoryProfile(lan, "00001B000002", kuvtest::kJohnDoe),
+         "JOHN_DOE"},
+        {"a directory user without one", kuvtest::DirectoryProfile(lan, "00001B000003", kuvtest::kMary),
+         "Mary_Major"},
+        {"nobody logged in", lan.Profile("00001B000004", ""), ""},
+    };
+    for (const auto& c : cases) {
+        box.Profile(c.profile);
+        lan::ForgetLan();
+        ASSERT_TRUE(NetWareShellPresent()) << c.what;
+        NetWareShell n;
+        ReadNetWareShell(n);
+        EXPECT_STREQ(n.user, c.user) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The event writer: one record of file 21 per event, or the end time stamped
 // into the first open event of the same key.
-#include "agents/event/event.h"
+#include "eventwriter/eventwriter.h"
 
 #include <cstring>
 
