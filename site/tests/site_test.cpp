@@ -208,15 +208,20 @@ protected:
             long before = running();
             while (before < 0 && site::Clock::now() < until) before = running();
             const ProgramRun r = Expect(ws, {"winrun", "C:\\APPS\\WP.EXE"}, {0}, {"KUV_DESKTOP=headless"}, {2});
-            if (r.exitCode == 0 && Clear(r)) {
-                const auto bound = site::Clock::now() + std::chrono::seconds(60);
+            if (r.exitCode == 0) {
+                // A start in the outage is waited for too, though not counted: the next start
+                // while its monitor still runs it would join that run, metered once, and its
+                // count of this station's records would never rise. Its logout may have failed
+                // in the outage and left its record: a shorter wait, and no failure.
+                const bool clear = Clear(r);
+                const auto bound = site::Clock::now() + std::chrono::seconds(clear ? 60 : 15);
                 bool out = false;
                 long now = 0;
                 while (!(out = (now = running()) >= 0 && now <= before) && site::Clock::now() < bound)
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (out) ++loggedOut;
+                if (out && clear) ++loggedOut;
                 // A logout that fell in the outage leaves its record: that one is not waited for.
-                else if (killedAt > r.start + 10 || backAt < r.start)
+                else if (!out && clear && (killedAt > r.start + 10 || backAt < r.start))
                     ADD_FAILURE() << "waited 60 s for " << ws.name << "'s monitor to log out its WP run";
             }
             Expect(ws, {"keldanw", "-t:WINEV", "-l:3", "-n:" + ws.name + "-w" + std::to_string(i), d}, {0},
@@ -410,6 +415,7 @@ TEST_F(Site, FourWorkstationsShareOneServerThroughAnOutage) {
     // A start while WP runs already at the workstation is not counted again: each
     // monitor meters at least one run, and no more than were started.
     EXPECT_LE(audits[kWp], wpStarts);
+    EXPECT_GE(audits[kWp], loggedOut.load()) << "each WP run seen logged out has its audit record";
     for (const Workstation& ws : w.ws) EXPECT_GE(wpAudits[ws.station], 1) << ws.name << "'s monitor metered no WP run";
     long wpInUse = 0;
     for (const Json& u : inUse) wpInUse += Number(u, "applicationId") == kWp;
