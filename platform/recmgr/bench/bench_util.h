@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +40,17 @@ inline void Use(const Machine& m) {
     ws::ResetProfile();
     lan::ForgetLan();
 }
+
+// The shared key file of a server and its requesters, made in dir: its path.
+inline std::string MakeSharedKey(const std::string& dir) {
+    const std::string key = dir + "/shared.key";
+    std::ofstream(key) << std::string(32, 'k');
+    ::chmod(key.c_str(), 0600);
+    return key;
+}
+
+// A port for the benchmark's server, apart from other runs' by the process id.
+inline int BenchPort() { return 20000 + int(::getpid() % 20000); }
 
 // The create specification of 64-byte records keyed by a 4-byte unsigned number.
 inline std::vector<uint8_t> SpecBytes() {

@@ -192,10 +192,8 @@ int main(int argc, char** argv) {
     testing::Sandbox box(OwnDir());
     kuvtest::Lan lan(box.Dir() + "/lan");
     lan.Write();
-    const std::string key = box.Dir() + "/shared.key";
-    std::ofstream(key) << std::string(32, 'k');
-    ::chmod(key.c_str(), 0600);
-    const int port = 20000 + int(::getpid() % 20000);
+    const std::string key = bench::MakeSharedKey(box.Dir());
+    const int port = bench::BenchPort();
     Machine server{box.Dir() + "/server-run", box.Dir() + "/server.ini"};
     ::mkdir(server.run.c_str(), 0700);
     std::ofstream(server.profile) << "[network]\nlan=" << lan.Path() << "\n[recmgr]\nlisten=127.0.0.1:" << port
