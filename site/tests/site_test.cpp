@@ -219,7 +219,9 @@ protected:
                 long now = 0;
                 while (!(out = (now = running()) >= 0 && now <= before) && site::Clock::now() < bound)
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (out && clear) ++loggedOut;
+                // The monitor logs the run out after winrun ends: an outage between the start and
+                // the moment it was seen out may have taken the audit record that follows the delete.
+                if (out && clear && (site::Since(w.origin) < killedAt || r.start > backAt)) ++loggedOut;
                 // A logout that fell in the outage leaves its record: that one is not waited for.
                 else if (!out && clear && (killedAt > r.start + 10 || backAt < r.start))
                     ADD_FAILURE() << "waited 60 s for " << ws.name << "'s monitor to log out its WP run";
