@@ -3,8 +3,10 @@
 # kuv_library(NAME [DEPS ...])
 #   A static library of every *.cpp in the calling folder (sub-folders too when
 #   RECURSE is given), except files ending in _main.cpp, which are programs.
-# kuv_program(NAME SOURCES ... [DEPS ...])
-#   An executable with the given sources, installed into bin.
+# kuv_program(NAME SOURCES ... [DEPS ...] [SHARED_RUNTIME])
+#   An executable with the given sources, installed into bin. The C++ runtime is
+#   linked in (a start without its relocations), unless SHARED_RUNTIME is given:
+#   a program that links or loads C++ shared libraries shares theirs.
 # kuv_tests(NAME [DEPS ...])
 #   One GoogleTest executable of every tests/*.cpp of the folder, run by CTest.
 
@@ -29,10 +31,13 @@ function(kuv_library name)
 endfunction()
 
 function(kuv_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED_RUNTIME" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  if(NOT A_SHARED_RUNTIME AND NOT KUV_SANITIZE)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
