@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/regs/regs.h"
@@ -42,6 +43,15 @@ std::string FullPath(const std::string& dosPath);
 // drive's root resolves them (existing components matched without regard to
 // case, ".." at root staying there).
 std::string HostPathBelow(const std::string& root, const std::string& rest);
+// A host path with what stat(2) says of it (a link followed).
+struct HostEntry {
+    std::string path;
+    bool exists = false;  // stat answered; st holds its answer
+    struct stat st{};
+};
+// The host path HostPathBelow gives, looked at in the same walk: one look at a
+// path whose names all exist as written.
+HostEntry HostEntryBelow(const std::string& root, const std::string& rest);
 
 // ---- Drives ---------------------------------------------------------------------
 enum class DriveKind {

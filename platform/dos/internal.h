@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "platform/dos/dos.h"
 #include "platform/regs/regs.h"
 
 namespace dos {
@@ -28,6 +29,9 @@ bool SameStat(const struct stat& a, const struct stat& b);
 // components matched without regard to case, "." and ".." resolved on the text,
 // ".." at root staying there.
 std::string BelowRoot(const std::string& root, const std::string& rest);
+// The same, with what stat(2) says of the path found, taken from the resolution's
+// own look at it where that can stand for it.
+HostEntry EntryBelowRoot(const std::string& root, const std::string& rest);
 
 // Interrupt 21h services of the memory arena (functions 51h, 52h, ...), of
 // the redirector (5Fxxh) and of the disks (36h). Each returns true when it

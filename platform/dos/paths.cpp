@@ -124,11 +124,25 @@ enum class Dots {
     Host,     // "." and ".." kept for the host to resolve (native paths)
 };
 
+// The last look Descend took at a path it built: lstat(2)'s answer.
+struct Look {
+    std::string path;
+    bool ok = false;
+    struct stat st{};
+};
+
+bool Exists(const std::string& host, Look* look) {
+    if (!look) return Exists(host);
+    look->path = host;
+    look->ok = ::lstat(host.c_str(), &look->st) == 0;
+    return look->ok;
+}
+
 // Appends the components of rest below base, matching existing ones without
 // regard to case. With Lexical dots, ".." takes back the last name appended; at
 // a non-empty base (a drive's root) it stays there, at an empty one (the
-// current directory) it is kept.
-std::string Descend(std::string base, const std::string& rest, Dots dots) {
+// current directory) it is kept. look, when given, gets the last look taken.
+std::string Descend(std::string base, const std::string& rest, Dots dots, Look* look = nullptr) {
     const bool relative = base.empty();
     {
         // A path whose names all exist as written is itself: one look-up for them all.
@@ -144,7 +158,7 @@ std::string Descend(std::string base, const std::string& rest, Dots dots) {
             whole += (whole.empty() || whole.back() == '/' ? "" : "/") + comp;
             i = j;
         }
-        if (plain && whole != base && Exists(whole)) return whole;
+        if (plain && whole != base && Exists(whole, look)) return whole;
     }
     std::vector<size_t> names;  // base's length before each name appended
     size_t i = 0;
@@ -169,7 +183,7 @@ std::string Descend(std::string base, const std::string& rest, Dots dots) {
         const size_t before = base.size();
         const std::string prefix = base.empty() || base.back() == '/' ? base : base + "/";
         std::string joined = prefix + comp;
-        if (!Exists(joined)) {
+        if (!Exists(joined, look)) {
             std::string m = MatchEntry(base, comp);
             if (!m.empty()) joined = prefix + m;
         }
@@ -183,6 +197,23 @@ std::string Descend(std::string base, const std::string& rest, Dots dots) {
 
 std::string BelowRoot(const std::string& root, const std::string& rest) {
     return Descend(root, rest, Dots::Lexical);
+}
+
+HostEntry EntryBelowRoot(const std::string& root, const std::string& rest) {
+    HostEntry e;
+    Look look;
+    e.path = Descend(root, rest, Dots::Lexical, &look);
+    if (look.path != e.path) {
+        e.exists = ::stat(e.path.c_str(), &e.st) == 0;
+    } else if (!look.ok) {
+        e.exists = false;  // where lstat finds nothing, stat finds nothing either
+    } else if (S_ISLNK(look.st.st_mode)) {
+        e.exists = ::stat(e.path.c_str(), &e.st) == 0;
+    } else {
+        e.exists = true;
+        e.st = look.st;
+    }
+    return e;
 }
 
 std::string DriveRoot(char drive) {

@@ -34,6 +34,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/watch.h"
 #include "platform/workstation/workstation.h"
 
 namespace dos {
@@ -112,24 +113,27 @@ State Parse(std::istream& in) {
 // As it stands at every use: another program may have changed it. What was
 // read is kept while the file keeps its identity (inode, size, times); it is
 // only ever replaced whole, by rename. The file met again with the identity it
-// had when it was read from the checked runtime directory needs no new check.
+// had when it was read from the checked runtime directory needs no new check,
+// nor, while the change watch says nothing reached it since, a look at all.
 State Load() {
     static std::mutex lock;
     static std::string lastPath;
     static struct stat lastStat{};
+    static uint64_t lastEpoch = 0;
     static State last;
-    auto same = [](const struct stat& a, const struct stat& b) {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-    };
     struct stat st{};
+    uint64_t epoch = 0;
+    std::string named;
     char name[512];
     if (ws::RuntimeDirName(name, sizeof name) < sizeof name) {
-        const std::string named = std::string(name) + "/redirections";
+        named = std::string(name) + "/redirections";
+        epoch = WatchEpoch(named);
         std::lock_guard<std::mutex> hold(lock);
-        if (!lastPath.empty() && lastPath == named && ::stat(named.c_str(), &st) == 0 && same(lastStat, st))
+        if (!lastPath.empty() && lastPath == named && epoch && epoch == lastEpoch) return last;
+        if (!lastPath.empty() && lastPath == named && ::stat(named.c_str(), &st) == 0 && SameStat(lastStat, st)) {
+            lastEpoch = epoch;
             return last;
+        }
     }
     const std::string path = StatePath();
     if (path.empty()) return State{};
@@ -141,6 +145,7 @@ State Load() {
     std::lock_guard<std::mutex> hold(lock);
     lastPath = path;
     lastStat = st;
+    lastEpoch = path == named ? epoch : 0;
     last = s;
     return s;
 }
@@ -432,6 +437,7 @@ uint16_t RedirectToShare(const std::string& device, int type, const std::string&
 }
 
 std::string HostPathBelow(const std::string& root, const std::string& rest) { return BelowRoot(root, rest); }
+HostEntry HostEntryBelow(const std::string& root, const std::string& rest) { return EntryBelowRoot(root, rest); }
 
 namespace {
 

@@ -274,12 +274,26 @@ bool Normalise(const FileServer& fs, const std::string& volumePath, std::string&
     return true;
 }
 
-std::string HostOf(const FileServer& fs, const std::string& volumePath) {
+namespace {
+
+// The volume a volume-form path names, nullptr when none.
+const Volume* VolumeOf(const FileServer& fs, const std::string& volumePath) {
     auto colon = volumePath.find(':');
-    if (colon == std::string::npos) return "";
-    const Volume* v = fs.FindVolume(volumePath.substr(0, colon));
-    if (!v) return "";
-    return dos::HostPathBelow(v->directory, volumePath.substr(colon + 1));
+    return colon == std::string::npos ? nullptr : fs.FindVolume(volumePath.substr(0, colon));
+}
+
+std::string BelowVolume(const std::string& volumePath) { return volumePath.substr(volumePath.find(':') + 1); }
+
+}  // namespace
+
+std::string HostOf(const FileServer& fs, const std::string& volumePath) {
+    const Volume* v = VolumeOf(fs, volumePath);
+    return v ? dos::HostPathBelow(v->directory, BelowVolume(volumePath)) : "";
+}
+
+dos::HostEntry HostEntryOf(const FileServer& fs, const std::string& volumePath) {
+    const Volume* v = VolumeOf(fs, volumePath);
+    return v ? dos::HostEntryBelow(v->directory, BelowVolume(volumePath)) : dos::HostEntry{};
 }
 
 void Put(char* out, size_t size, const std::string& text) {

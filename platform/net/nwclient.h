@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/net/lan.h"
 #include "platform/net/netware.h"
 #include "platform/workstation/workstation.h"
@@ -86,6 +87,8 @@ int HandleOf(const Client& c, const State& s, const std::string& server);
 
 // The host path of a volume-form path ("SYS:PUBLIC\X"), "" when its volume is unknown.
 std::string HostOf(const FileServer& fs, const std::string& volumePath);
+// The same with what stat(2) says of it, looked at in the resolution's walk.
+dos::HostEntry HostEntryOf(const FileServer& fs, const std::string& volumePath);
 // "SYS:PUBLIC\X" with the volume named as the description names it and the
 // components cleaned (., .., separators); false when it is no volume path.
 bool Normalise(const FileServer& fs, const std::string& volumePath, std::string& out);

@@ -38,7 +38,7 @@ struct Found {
     Target target;
     std::shared_ptr<const State> state;
     std::string path;  // volume form
-    std::string host;
+    dos::HostEntry host;
 };
 
 // The call's connection and the volume-form path it names, with its host path.
@@ -49,7 +49,7 @@ uint16_t Find(const char* call, uint16_t conn, uint8_t dirHandle, const char* pa
     if (!f.state) return kNwFailure;
     if (uint16_t e = Resolve(*c, *f.state, conn, f.target)) return e;
     if (uint16_t e = Locate(f.target, dirHandle, path, f.path)) return e;
-    f.host = HostOf(*f.target.server, f.path);
+    f.host = HostEntryOf(*f.target.server, f.path);
     return 0;
 }
 
@@ -200,8 +200,7 @@ uint16_t NwSplitNetWarePath(const char* fullPath, uint16_t* conn, uint8_t* dirHa
 uint16_t NwRightsOfPath(uint16_t conn, uint8_t dirHandle, const char* path, uint16_t* rights) {
     Found f;
     if (uint16_t e = Find("NwRightsOfPath", conn, dirHandle, path, f)) return e;
-    struct stat st{};
-    if (f.host.empty() || ::stat(f.host.c_str(), &st) != 0) return kNwInvalidPath;
+    if (f.host.path.empty() || !f.host.exists) return kNwInvalidPath;
     if (rights) *rights = EffectiveRights(*f.target.server, f.target.connection->object, f.path);
     return 0;
 }
@@ -209,8 +208,7 @@ uint16_t NwRightsOfPath(uint16_t conn, uint8_t dirHandle, const char* path, uint
 uint16_t NwTempDirHandle(uint16_t conn, uint8_t baseHandle, const char* path, uint8_t* newHandle, uint8_t* rights) {
     Found f;
     if (uint16_t e = Find("NwTempDirHandle", conn, baseHandle, path, f)) return e;
-    struct stat st{};
-    if (f.host.empty() || ::stat(f.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kNwInvalidPath;
+    if (f.host.path.empty() || !f.host.exists || !S_ISDIR(f.host.st.st_mode)) return kNwInvalidPath;
     const Client* c = Started();
     int handle = 0;
     uint16_t code = Change([&](State& s) -> uint16_t {
@@ -334,9 +332,8 @@ uint16_t NwScanFileEntries(uint16_t conn, uint8_t dirHandle, const char* path, u
                            uint8_t sequence[16], NwFileEntry* entry, uint8_t augment) {
     Found f;
     if (uint16_t e = Find("NwScanFileEntries", conn, dirHandle, path, f)) return e;
-    struct stat st{};
-    if (!FreshSequence(sequence) || f.host.empty() || ::stat(f.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return kNwFailure;
+    const struct stat& st = f.host.st;
+    if (!FreshSequence(sequence) || f.host.path.empty() || !f.host.exists || !S_ISREG(st.st_mode)) return kNwFailure;
     if (entry) {
         std::memset(entry, 0, sizeof *entry);
         Put(entry->name, sizeof entry->name, LastComponent(f.path));
@@ -353,10 +350,9 @@ uint16_t NwScanDirEntries(uint16_t conn, uint8_t dirHandle, const char* path, ui
                           uint32_t* ownerId) {
     Found f;
     if (uint16_t e = Find("NwScanDirEntries", conn, dirHandle, path, f)) return e;
-    struct stat st{};
+    const struct stat& st = f.host.st;
     bool root = f.path.back() == ':';  // a volume's root has no entry of its own
-    if (!FreshSequence(sequence) || root || f.host.empty() || ::stat(f.host.c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode))
+    if (!FreshSequence(sequence) || root || f.host.path.empty() || !f.host.exists || !S_ISDIR(st.st_mode))
         return kNwFailure;
     uint32_t owner = OwnerOf(*f.target.server, st.st_uid);
     if (entry) {

@@ -8,7 +8,8 @@
 // through what a name left there points to, and read only when they are
 // regular files of a bounded size. What was read is kept with the file's
 // identity (device, inode, size, times), so a document is read again only when
-// it changed.
+// it changed; while a change watch says nothing reached the file since, its
+// identity is not even looked at.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos/watch.h"
 #include "platform/net/lan.h"
 
 namespace lan {
@@ -168,6 +170,7 @@ struct Cached {
     std::shared_ptr<const std::string> text;
     uint64_t version = 0;
     uint64_t batch = 0;  // the batch it was last checked in
+    uint64_t epoch = 0;  // the change watch's number before the identity was taken
 };
 
 std::mutex g_lock;
@@ -193,6 +196,17 @@ bool CachedText(const std::string& path, std::shared_ptr<const std::string>& out
             return true;
         }
     }
+    const uint64_t epoch = dos::WatchEpoch(path);
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        auto it = Cache().find(path);
+        if (it != Cache().end() && epoch && it->second.epoch == epoch) {
+            it->second.batch = t_batchDepth > 0 ? t_batch : 0;
+            out = it->second.text;
+            version = it->second.version;
+            return true;
+        }
+    }
     Identity now;
     if (!IdentityOfPath(path, now)) {
         if (error) *error = "LAN state " + path + ": cannot be read: " + std::strerror(errno);
@@ -203,6 +217,7 @@ bool CachedText(const std::string& path, std::shared_ptr<const std::string>& out
         auto it = Cache().find(path);
         if (it != Cache().end() && it->second.id == now) {
             it->second.batch = t_batchDepth > 0 ? t_batch : 0;
+            it->second.epoch = epoch;
             out = it->second.text;
             version = it->second.version;
             return true;
@@ -217,6 +232,7 @@ bool CachedText(const std::string& path, std::shared_ptr<const std::string>& out
     c.text = text;
     c.version = ++g_versions;
     c.batch = t_batchDepth > 0 ? t_batch : 0;
+    c.epoch = epoch;
     out = c.text;
     version = c.version;
     return true;
@@ -235,6 +251,7 @@ void Remember(const std::string& path, std::string text) {
     c.text = std::make_shared<const std::string>(std::move(text));
     c.version = ++g_versions;
     c.batch = t_batchDepth > 0 ? t_batch : 0;
+    c.epoch = 0;  // its identity is looked at next time
 }
 
 bool Parse(const std::string& path, const std::string& text, json& out, std::string* error) {
