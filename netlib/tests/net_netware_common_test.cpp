@@ -9,6 +9,7 @@
 
 #include "netlib/detect.h"
 #include "netlib/tests/net_netware_fixture.h"
+#include "platform/dos/watch.h"
 
 namespace {
 
@@ -193,6 +194,53 @@ TEST_F(NetWareCommon, FileOwners) {
     char owner[256] = "";
     EXPECT_EQ(NetGetFileOwner("G:\\PUBLIC\\X.TXT", owner), 1);
     EXPECT_STREQ(owner, "SUPERVISOR");
+}
+
+// The same owners with a change watch of the LAN's state and the drive table
+// and without, for names as written, in another case and through links; a
+// drive another process unmaps or maps is seen at the next look-up.
+TEST_F(NetWareCommon, FileOwnersWithAndWithoutWatches) {
+    struct passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+    lan->doc["servers"][0]["owners"] = {{me->pw_name, "JOE"}};
+    ASSERT_EQ(::symlink("X.TXT", (sys + "/PUBLIC/LINK.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("NONE", (sys + "/PUBLIC/GONE.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("SUB", (sys + "/PUBLIC/DIRLINK").c_str()), 0);
+    auto elsewhere = [](int (*change)()) {
+        pid_t pid = ::fork();
+        if (pid == 0) ::_exit(NetInit() == 1 && change() == 1 ? 0 : 1);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    for (int watchFrom : {0, -1}) {
+        SCOPED_TRACE(watchFrom < 0 ? "no watch" : "watched");
+        dos::WatchFilesFrom(watchFrom);
+        ASSERT_EQ(Station(kNodeA, "BOB"), 1);
+        MapG();
+        struct Case {
+            const char* path;
+            int16_t want;
+            const char* owner;
+        } cases[] = {
+            {"G:\\PUBLIC\\X.TXT", 1, "JOE"},   {"g:\\public\\x.txt", 1, "JOE"},   {"G:\\PUBLIC\\SUB", 1, "JOE"},
+            {"G:\\PUBLIC\\LINK.TXT", 1, "JOE"}, {"G:\\PUBLIC\\DIRLINK", 1, "JOE"}, {"G:\\PUBLIC\\GONE.TXT", 0, "-"},
+            {"G:\\PUBLIC\\NONE", 0, "-"},       {"G:\\PUBLIC\\SUB\\..\\X.TXT", 1, "JOE"},
+        };
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : cases) {
+                char owner[256] = "-";
+                EXPECT_EQ(NetGetFileOwner(c.path, owner), c.want) << c.path;
+                EXPECT_STREQ(owner, c.owner) << c.path;
+            }
+        char owner[256] = "";
+        ASSERT_TRUE(elsewhere([] { return int(NetUnmapDrive("G:")); }));
+        EXPECT_EQ(NetGetFileOwner("G:\\PUBLIC\\X.TXT", owner), 0) << "unmapped by another program";
+        ASSERT_TRUE(elsewhere([] { return int(NetMapDrive("G:", "FS1/SYS:", "")); }));
+        EXPECT_EQ(NetGetFileOwner("G:\\PUBLIC\\X.TXT", owner), 1) << "mapped again by another program";
+        EXPECT_EQ(NetUnmapDrive("G:"), 1);
+    }
+    dos::WatchFilesFrom(dos::kAsksBeforeWatch);
 }
 
 TEST_F(NetWareCommon, MapDriveAndItsMapping) {

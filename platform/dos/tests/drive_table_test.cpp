@@ -1,6 +1,7 @@
 // The drive table beside the redirections: NetWare drive mappings, the kind
 // of each drive, and the absolute DOS form of a path.
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/watch.h"
 #include "platform/testing/tempdir.h"
 #include "platform/workstation/workstation.h"
 
@@ -63,6 +65,40 @@ TEST_F(DriveTable, AChangeOfAnotherProcessIsSeen) {
     EXPECT_EQ(dos::HostPath("K:\\Public"), dir + "/vol/Public");
     EXPECT_EQ(dos::HostPath("K:\\PUBLIC\\..\\public"), dir + "/vol/Public");
     EXPECT_EQ(dos::HostPath("K:\\Public\\NEW"), dir + "/vol/Public/NEW");
+}
+
+// With a change watch and without, the next call sees the table another
+// process wrote, also in a runtime directory put in the place of the one read.
+TEST_F(DriveTable, AChangeOfAnotherProcessIsSeenAtTheNextCall) {
+    const dos::NetWareDrive g{"FS1", "SYS:", dir + "/vol"};
+    for (int watchFrom : {0, -1}) {
+        SCOPED_TRACE(watchFrom < 0 ? "no watch" : "watched");
+        dos::WatchFilesFrom(watchFrom);
+        ASSERT_EQ(dos::MapNetWareDrive('G', g), 0);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(dos::KindOfDrive('G'), dos::DriveKind::NetWare);
+        auto elsewhere = [](const std::function<bool()>& change) {
+            pid_t pid = ::fork();
+            if (pid == 0) ::_exit(change() ? 0 : 1);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        ASSERT_TRUE(elsewhere([&] { return Int21(0x5F04, "G:") == 0; }));
+        EXPECT_EQ(dos::KindOfDrive('G'), dos::DriveKind::None);
+        ASSERT_TRUE(elsewhere([&] { return dos::MapNetWareDrive('K', g) == 0; }));
+        EXPECT_EQ(dos::KindOfDrive('K'), dos::DriveKind::NetWare);
+        const std::string kuv = dir + "/run/kuv";
+        ASSERT_TRUE(elsewhere([&] {
+            return std::system(("mv '" + kuv + "' '" + kuv + ".old' && mkdir -m 700 '" + kuv + "' && printf 'N\\tQ\\tFS1\\tSYS:\\t" +
+                                dir + "/vol\\n' > '" + kuv + "/redirections'")
+                                   .c_str()) == 0;
+        }));
+        EXPECT_EQ(dos::KindOfDrive('K'), dos::DriveKind::None) << "the table of the new directory";
+        EXPECT_EQ(dos::KindOfDrive('Q'), dos::DriveKind::NetWare);
+        std::system(("rm -rf '" + kuv + ".old'").c_str());
+        EXPECT_EQ(Int21(0x5F04, "Q:"), 0);
+    }
+    dos::WatchFilesFrom(dos::kAsksBeforeWatch);
 }
 
 TEST_F(DriveTable, NetWareDrivesBesideRedirections) {

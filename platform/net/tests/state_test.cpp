@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "platform/dos/watch.h"
 #include "platform/net/tests/lan_fixture.h"
 
 namespace {
@@ -228,6 +229,47 @@ TEST_F(State, AChangeOfAnotherProcessIsSeen) {
     ::unlink((d.stateDir + "/netware.json").c_str());
     ASSERT_TRUE(lan::ReadState(d, "netware", doc));
     EXPECT_EQ(doc, json::object()) << "removed: the LAN starts afresh";
+}
+
+// With a change watch and without (a look at the file each time), the next
+// read sees what another process did: a document replaced by rename, the
+// state's directory replaced, or one above it.
+TEST_F(State, EveryChangeOfAnotherProcessIsSeenAtTheNextRead) {
+    const std::string state = d.stateDir, shared = dir + "/shared";
+    struct Case {
+        const char* what;
+        std::string command;  // run by another process
+        json want;
+    } cases[] = {
+        {"the document replaced", "", json({{"n", 2}})},
+        {"its directory replaced", "mv '" + state + "' '" + state + ".old' && mkdir -m 700 '" + state +
+             "' && echo '{\"n\": 3}' > '" + state + "/netware.json'", json({{"n", 3}})},
+        {"a directory above replaced", "mv '" + shared + "' '" + shared + ".old' && mkdir -m 700 -p '" + state +
+             "' && echo '{\"n\": 4}' > '" + state + "/netware.json'", json({{"n", 4}})},
+        {"the document removed", "rm '" + state + "/netware.json'", json::object()},
+    };
+    for (int watchFrom : {0, -1}) {
+        dos::WatchFilesFrom(watchFrom);
+        std::system(("rm -rf '" + shared + "' '" + shared + ".old' '" + state + ".old'").c_str());
+        ASSERT_TRUE(lan::UpdateState(d, "netware", [](json& j) { return j["n"] = 1, true; }));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (watchFrom < 0 ? ", no watch" : ", watched"));
+            json doc;
+            for (int i = 0; i < 3; ++i) ASSERT_TRUE(lan::ReadState(d, "netware", doc));
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                if (c.command.empty())
+                    ::_exit(lan::UpdateState(d, "netware", [](json& j) { return j["n"] = 2, true; }) ? 0 : 1);
+                ::_exit(std::system(c.command.c_str()) == 0 ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(lan::ReadState(d, "netware", doc));
+            EXPECT_EQ(doc, c.want);
+        }
+    }
+    dos::WatchFilesFrom(dos::kAsksBeforeWatch);
 }
 
 TEST_F(State, ADocumentIsReadOnlyWhenItChanged) {
