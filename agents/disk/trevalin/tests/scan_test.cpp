@@ -10,6 +10,7 @@
 
 #include "agents/disk/trevalin/tests/lanfixture.h"
 #include "dataset/dataset.h"
+#include "platform/dos/watch.h"
 
 namespace {
 
@@ -118,6 +119,27 @@ TEST_F(Scan, AVolumeGivesItsVolumeDirectoryAndOwnerRecords) {
     struct stat st;
     ASSERT_EQ(::stat((Sys() + "/SUB").c_str(), &st), 0);
     EXPECT_LE(std::abs(dirsByPath["\\SUB\\"].time - int32_t(st.st_mtime)), 2) << "the DOS time, to two seconds";
+}
+
+// The owners as without change watches (the scan above asks too few times to
+// set them up), with the LAN's state and the drive table watched from the first look-up.
+TEST_F(Scan, TheOwnersAreTheSameWithWatchesFromTheFirstLookUp) {
+    dos::WatchFilesFrom(0);
+    Tree();
+    Map();
+    {
+        VolumeScan scan(Dataset().c_str(), nullptr, 1);
+        scan.ScanVolume("F:", "FS1", "FS1/SYS:");
+    }
+    dos::WatchFilesFrom(dos::kAsksBeforeWatch);
+    std::map<std::string, OwnerRecord> byName;
+    for (const OwnerRecord& o : Owners()) byName[o.owner] = o;
+    ASSERT_EQ(byName.size(), 2u);
+    ASSERT_TRUE(byName.count("") && byName.count("JOE")) << "the volume's root has no entry, so no owner";
+    EXPECT_EQ(byName[""].files, 0u);
+    EXPECT_EQ(byName["JOE"].files, 4u);
+    EXPECT_EQ(byName["JOE"].bytes, 4097u + 10u + 1500000u);
+    for (const auto& [path, d] : ByPath()) EXPECT_EQ(d.ownerId, byName[path == "\\" ? "" : "JOE"].id) << path;
 }
 
 TEST_F(Scan, WithoutOwnerDetectionNoOwnerIsLookedUp) {
