@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <strings.h>
@@ -115,12 +116,12 @@ State Parse(std::istream& in) {
 // only ever replaced whole, by rename. The file met again with the identity it
 // had when it was read from the checked runtime directory needs no new check,
 // nor, while the change watch says nothing reached it since, a look at all.
-State Load() {
+std::shared_ptr<const State> Load() {
     static std::mutex lock;
     static std::string lastPath;
     static struct stat lastStat{};
     static uint64_t lastEpoch = 0;
-    static State last;
+    static std::shared_ptr<const State> last;
     struct stat st{};
     uint64_t epoch = 0;
     std::string named;
@@ -135,12 +136,13 @@ State Load() {
             return last;
         }
     }
+    static const auto none = std::make_shared<const State>();
     const std::string path = StatePath();
-    if (path.empty()) return State{};
-    if (::stat(path.c_str(), &st) != 0) return State{};
+    if (path.empty()) return none;
+    if (::stat(path.c_str(), &st) != 0) return none;
     std::ifstream in(path);
-    if (!in) return State{};
-    State s = Parse(in);
+    if (!in) return none;
+    auto s = std::make_shared<const State>(Parse(in));
     // Kept with the identity seen before the read: one changed since is read again next time.
     std::lock_guard<std::mutex> hold(lock);
     lastPath = path;
@@ -177,7 +179,7 @@ uint16_t Update(F change) {
     std::string lockPath = statePath + ".lock";
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::flock(fd, LOCK_EX);
-    State s = Load();
+    State s = *Load();
     uint16_t err = change(s);
     if (err == 0 && !Save(s)) err = kErrPathNotFound;
     if (fd >= 0) ::close(fd);
@@ -234,7 +236,8 @@ void Fail(Regs& r, uint16_t err) {
 }
 
 void GetEntry(Regs& r) {
-    State s = Load();
+    const std::shared_ptr<const State> held = Load();
+    const State& s = *held;
     if (r.bx >= s.redirections.size()) return Fail(r, kErrNoMoreFiles);
     const Redirection& e = s.redirections[r.bx];
     if (r.ptr) std::snprintf(static_cast<char*>(r.ptr), kLocalSize, "%s", e.device.c_str());
@@ -357,7 +360,8 @@ void SelectDisk(Regs& r) {
 }  // namespace
 
 std::string RedirectedDriveRoot(char upperDrive) {
-    State s = Load();
+    const std::shared_ptr<const State> held = Load();
+    const State& s = *held;
     auto n = s.netware.find(upperDrive);
     if (n != s.netware.end()) return n->second.host;
     const Redirection* e = Find(s, std::string(1, upperDrive) + ":");
@@ -366,7 +370,8 @@ std::string RedirectedDriveRoot(char upperDrive) {
 }
 
 std::string DriveCurrentDir(char upperDrive) {
-    State s = Load();
+    const std::shared_ptr<const State> held = Load();
+    const State& s = *held;
     auto it = s.currentDirs.find(upperDrive);
     return it == s.currentDirs.end() ? "" : it->second;
 }
@@ -379,7 +384,8 @@ DriveKind KindOfDrive(char drive) {
     char letter = char(std::toupper(static_cast<unsigned char>(drive)));
     if (letter < 'A' || letter > 'Z') return DriveKind::None;
     if (IsLocalDrive(letter)) return DriveKind::Local;
-    State s = Load();
+    const std::shared_ptr<const State> held = Load();
+    const State& s = *held;
     if (s.netware.count(letter)) return DriveKind::NetWare;
     const Redirection* e = Find(s, std::string(1, letter) + ":");
     return e && e->type == 4 ? DriveKind::Redirected : DriveKind::None;
@@ -387,7 +393,8 @@ DriveKind KindOfDrive(char drive) {
 
 bool FindNetWareDrive(char drive, NetWareDrive& out) {
     char letter = char(std::toupper(static_cast<unsigned char>(drive)));
-    State s = Load();
+    const std::shared_ptr<const State> held = Load();
+    const State& s = *held;
     auto n = s.netware.find(letter);
     if (n == s.netware.end()) return false;
     out = n->second;
