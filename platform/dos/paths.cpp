@@ -121,6 +121,7 @@ ListingHeader HeaderOf(const struct stat& dir, size_t namesSize) {
 struct ListingDir {
     std::string runtimeName;
     std::string path;
+    uid_t owner = 0;  // of the files found there
 };
 
 ListingDir& KeptListingDir() {
@@ -144,7 +145,10 @@ std::string ListingFilePath(const struct stat& dir) {
                 ::mkdir(listings.c_str(), 0700);
                 ::lstat(listings.c_str(), &st);
             }
-            if (ws::RuntimeDirPrivate(st.st_mode, st.st_uid)) kept.path = listings;
+            if (ws::RuntimeDirPrivate(st.st_mode, st.st_uid)) {
+                kept.path = listings;
+                kept.owner = st.st_uid;
+            }
         }
     }
     if (kept.path.empty()) return "";
@@ -158,7 +162,7 @@ bool ReadKeptListing(const std::string& path, const struct stat& dir, std::strin
     std::string text;
     struct stat st{};
     if (ws::ReadBoundedFile(path, kMaxListingFile, text, st) != ws::ReadWhole::Read) return false;
-    if (st.st_uid != ::geteuid() || text.size() < sizeof(ListingHeader)) return false;
+    if (st.st_uid != KeptListingDir().owner || text.size() < sizeof(ListingHeader)) return false;
     ListingHeader h;
     std::memcpy(&h, text.data(), sizeof h);
     const ListingHeader want = HeaderOf(dir, text.size() - sizeof h);
