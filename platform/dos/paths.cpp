@@ -116,8 +116,9 @@ ListingHeader HeaderOf(const struct stat& dir, size_t namesSize) {
     return h;
 }
 
-// The directory of kept listings, as the runtime directory's name was when it
-// was made ("" when it cannot be used); checked once per process for each name.
+// The directory of kept listings below the runtime directory of runtimeName
+// ("" when it is not the user's own): made and checked once per process, and
+// again when the runtime directory's name changes.
 struct ListingDir {
     std::string runtimeName;
     std::string path;
