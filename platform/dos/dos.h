@@ -107,6 +107,12 @@ std::string ProcessEnv(const char* name);
 // regard to case in both. Returns the first path found (as a DOS text usable by
 // the other calls), or "" when none. A name with wildcards is never found.
 std::string LocateFile(const std::string& name);
+// Listings of directories whose names were matched without regard to case are
+// kept for this process, and, once the directory's times have settled, for later
+// processes too: in <runtime directory>/dirlist, one file per directory named
+// <device>-<inode>, used only while the directory has the same identity.
+// Tests: forget what this process kept, as a new process would start.
+void ForgetListings();
 // Joins a directory and a file name with the separator the directory uses.
 std::string JoinPath(const std::string& dir, const std::string& name);
 

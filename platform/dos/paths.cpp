@@ -1,5 +1,7 @@
 // DOS path texts over the host file system.
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <dirent.h>
@@ -86,6 +88,99 @@ std::string Find(const std::string& names, const std::string& want) {
     return "";
 }
 
+// ---- Listings kept across processes --------------------------------------------
+// One file per directory in a directory of the runtime directory, named by the
+// directory's device and inode: a header of the directory's identity and the
+// length of the names, then the names.
+
+constexpr char kListingMagic[8] = {'K', 'U', 'V', 'D', 'I', 'R', 'L', '1'};
+constexpr size_t kMaxListingFile = size_t(8) << 20;
+
+struct ListingHeader {
+    char magic[8];
+    int64_t dev, ino, size, mtimeSec, mtimeNsec, ctimeSec, ctimeNsec;
+    uint64_t namesSize;
+};
+
+ListingHeader HeaderOf(const struct stat& dir, size_t namesSize) {
+    ListingHeader h{};
+    std::memcpy(h.magic, kListingMagic, sizeof h.magic);
+    h.dev = int64_t(dir.st_dev);
+    h.ino = int64_t(dir.st_ino);
+    h.size = int64_t(dir.st_size);
+    h.mtimeSec = int64_t(dir.st_mtim.tv_sec);
+    h.mtimeNsec = int64_t(dir.st_mtim.tv_nsec);
+    h.ctimeSec = int64_t(dir.st_ctim.tv_sec);
+    h.ctimeNsec = int64_t(dir.st_ctim.tv_nsec);
+    h.namesSize = namesSize;
+    return h;
+}
+
+// The directory of kept listings below the runtime directory of runtimeName
+// ("" when it is not the user's own): made and checked once per process, and
+// again when the runtime directory's name changes.
+struct ListingDir {
+    std::string runtimeName;
+    std::string path;
+    uid_t owner = 0;  // of the files found there
+};
+
+ListingDir& KeptListingDir() {
+    static ListingDir dir;
+    return dir;
+}
+
+std::string ListingFilePath(const struct stat& dir) {
+    char name[4096];
+    const size_t n = ws::RuntimeDirName(name, sizeof name);
+    if (n >= sizeof name) return "";
+    ListingDir& kept = KeptListingDir();
+    if (kept.runtimeName != name) {
+        kept.runtimeName = name;
+        kept.path.clear();
+        const std::string runtime = ws::RuntimeDir();
+        if (!runtime.empty()) {
+            const std::string listings = runtime + "/dirlist";
+            struct stat st{};
+            if (::lstat(listings.c_str(), &st) != 0 && errno == ENOENT) {
+                ::mkdir(listings.c_str(), 0700);
+                ::lstat(listings.c_str(), &st);
+            }
+            if (ws::RuntimeDirPrivate(st.st_mode, st.st_uid)) {
+                kept.path = listings;
+                kept.owner = st.st_uid;
+            }
+        }
+    }
+    if (kept.path.empty()) return "";
+    return kept.path + "/" + std::to_string(uint64_t(dir.st_dev)) + "-" + std::to_string(uint64_t(dir.st_ino));
+}
+
+// The names of the kept listing of the directory that has the identity dir now,
+// into names; false when there is none, or it is not the user's own, or it is
+// of another identity, or malformed.
+bool ReadKeptListing(const std::string& path, const struct stat& dir, std::string& names) {
+    std::string text;
+    struct stat st{};
+    if (ws::ReadBoundedFile(path, kMaxListingFile, text, st) != ws::ReadWhole::Read) return false;
+    if (st.st_uid != KeptListingDir().owner || text.size() < sizeof(ListingHeader)) return false;
+    ListingHeader h;
+    std::memcpy(&h, text.data(), sizeof h);
+    const ListingHeader want = HeaderOf(dir, text.size() - sizeof h);
+    if (std::memcmp(&h, &want, sizeof h) != 0) return false;
+    if (h.namesSize && text.back() != '\0') return false;
+    names = text.substr(sizeof h);
+    return true;
+}
+
+void KeepListing(const std::string& path, const struct stat& dir, const std::string& names) {
+    if (sizeof(ListingHeader) + names.size() > kMaxListingFile) return;
+    const ListingHeader h = HeaderOf(dir, names.size());
+    std::string text(reinterpret_cast<const char*>(&h), sizeof h);
+    text += names;
+    ws::WriteFileWhole(path, text);
+}
+
 }  // namespace
 
 std::string MatchEntry(const std::string& dir, const std::string& want) {
@@ -100,9 +195,15 @@ std::string MatchEntry(const std::string& dir, const std::string& want) {
     auto it = all.find(key);
     if (it != all.end() && SameStat(it->second.dir, st)) return Find(it->second.names, want);
     if (it != all.end()) all.erase(it);
+    Listing listing{st, {}};
+    const std::string kept = ListingFilePath(st);
+    if (!kept.empty() && ReadKeptListing(kept, st, listing.names)) {
+        std::string found = Find(listing.names, want);
+        all.emplace(key, std::move(listing));
+        return found;
+    }
     struct timespec start;
     ::clock_gettime(CLOCK_REALTIME, &start);
-    Listing listing{st, {}};
     DIR* stream = ::opendir(d.c_str());
     if (!stream) return "";
     while (dirent* e = ::readdir(stream)) {
@@ -113,8 +214,16 @@ std::string MatchEntry(const std::string& dir, const std::string& want) {
     std::string found = Find(listing.names, want);
     // A directory changed within moments of its listing may change again
     // without new times: such a listing serves this call only.
-    if (TimesSettled(st, start)) all.emplace(key, std::move(listing));
+    if (TimesSettled(st, start)) {
+        if (!kept.empty()) KeepListing(kept, st, listing.names);
+        all.emplace(key, std::move(listing));
+    }
     return found;
+}
+
+void ForgetListings() {
+    Listings().clear();
+    KeptListingDir() = ListingDir{};
 }
 
 namespace {

@@ -22,6 +22,7 @@
 
 #include "platform/dos/watch.h"
 #include "platform/net/lan.h"
+#include "platform/workstation/workstation.h"
 
 namespace lan {
 namespace {
@@ -114,53 +115,27 @@ std::string Refused(const std::string& path, const std::string& what) {
 
 // The text of a document, "{}" when it does not exist, and the identity it was read with.
 bool ReadFile(const std::string& path, std::string& out, Identity& id, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            out = "{}";
-            id = Identity{};
-            return true;
-        }
-        if (error)
-            *error = errno == ELOOP ? Refused(path, "is not a regular file")
-                                    : "LAN state " + path + ": cannot be read: " + std::strerror(errno);
-        return false;
-    }
     struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
-        if (error) *error = "LAN state " + path + ": cannot be read: " + std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        if (error) *error = Refused(path, "is not a regular file");
-        ok = false;
-    } else if (st.st_size > kMaxStateDocument) {
-        if (error) *error = Refused(path, "is larger than " + std::to_string(kMaxStateDocument >> 20) + " MiB");
-        ok = false;
-    }
-    if (ok) {
+    switch (ws::ReadBoundedFile(path, size_t(kMaxStateDocument), out, st)) {
+    case ws::ReadWhole::Read:
         id = IdentityOf(st);
-        out.clear();
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                if (error) *error = "LAN state " + path + ": cannot be read: " + std::strerror(errno);
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            if (out.size() + size_t(n) > size_t(kMaxStateDocument)) {  // it grew while being read
-                if (error) *error = Refused(path, "is larger than " + std::to_string(kMaxStateDocument >> 20) + " MiB");
-                ok = false;
-                break;
-            }
-            out.append(buffer, size_t(n));
-        }
+        Count("state read");
+        return true;
+    case ws::ReadWhole::Missing:
+        out = "{}";
+        id = Identity{};
+        return true;
+    case ws::ReadWhole::NotRegular:
+        if (error) *error = Refused(path, "is not a regular file");
+        return false;
+    case ws::ReadWhole::TooLarge:
+        if (error) *error = Refused(path, "is larger than " + std::to_string(kMaxStateDocument >> 20) + " MiB");
+        return false;
+    case ws::ReadWhole::Failed:
+        break;
     }
-    ::close(fd);
-    if (ok) Count("state read");
-    return ok;
+    if (error) *error = "LAN state " + path + ": cannot be read: " + std::strerror(errno);
+    return false;
 }
 
 // ---- What this process read ----------------------------------------------------------
@@ -263,45 +238,13 @@ bool Parse(const std::string& path, const std::string& text, json& out, std::str
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Writes the document whole: a temporary file of its own, made afresh (never
 // opened through a name left there), then renamed over the document.
 bool Write(const std::string& path, const std::string& text, std::string* error) {
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    int fd = -1;
-    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        // One left by a process of the same id that ended before it could
-        // rename it: the directory is the user's, and its lock is held.
-        if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(tmp.c_str());
-    }
-    if (fd < 0) {
-        if (error) *error = "LAN state " + path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    bool ok = WriteAll(fd, text);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        if (error) *error = "LAN state " + path + ": cannot be written";
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        if (error) *error = "LAN state " + path + ": cannot be written: " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    const int failed = ws::WriteFileWhole(path, text);
+    if (failed && error)
+        *error = "LAN state " + path + ": cannot be written" + (failed > 0 ? ": " + std::string(std::strerror(failed)) : "");
+    return failed == 0;
 }
 
 }  // namespace

@@ -40,10 +40,14 @@ constexpr const char* kFormat = "kuv record file 1";
 // the log file is kept at that size (not cut shorter), so that it is written over
 // rather than grown anew after each one.
 constexpr int kMaxWalPages = 4096;
+// A smaller log waits for an idle server only once it holds this many: a log copied
+// back is started anew by the next write, with a sync of its header, so copying a
+// few pages back at every quiet moment would put that sync into most agent runs.
+constexpr int kIdleWalPages = 1024;
 constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit=16777216";
 
 // Records the log's size after each commit; a log past the bound is copied back at
-// once, anything smaller waits for the server to be idle (Engine::Checkpoint).
+// once, one past kIdleWalPages when the server is idle (Engine::Checkpoint).
 int WalHook(void* ctx, sqlite3* db, const char*, int pages) {
     auto* f = static_cast<OpenFile*>(ctx);
     f->walPages = pages;
@@ -411,13 +415,13 @@ Outcome Engine::Impl::Create(const Request& rq, Reply& rp) {
 
 bool Engine::CheckpointDue() const {
     for (auto& [path, f] : impl_->files)
-        if (f->walPages > 0) return true;
+        if (f->walPages >= kIdleWalPages) return true;
     return false;
 }
 
 void Engine::Checkpoint() {
     for (auto& [path, f] : impl_->files) {
-        if (f->walPages == 0 || !f->db) continue;
+        if (f->walPages < kIdleWalPages || !f->db) continue;
         sqlite3_wal_checkpoint_v2(f->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         f->walPages = 0;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/regs/regs.h"
@@ -46,6 +47,17 @@ size_t RuntimeDirName(char* out, size_t size);
 // makes it the user's own: a directory, not a symbolic link, of the effective
 // user, with mode 0700. Allocates nothing.
 bool RuntimeDirPrivate(unsigned mode, unsigned owner);
+// What ReadBoundedFile found.
+enum class ReadWhole { Read, Missing, NotRegular, TooLarge, Failed };
+// The whole of path into out, with what fstat answered of it into st, when it
+// is a regular file (opened neither through a symbolic link nor waiting on a
+// FIFO) of at most max bytes, also while being read. Failed leaves errno.
+ReadWhole ReadBoundedFile(const std::string& path, size_t max, std::string& out, struct stat& st);
+// Writes text as the whole of path: into a file of its own made afresh, mode
+// 0600 (never opened through a name left there), renamed over path, so that a
+// reader sees the old text or the new one. 0 when written; else errno, or -1
+// when the text could not be written whole.
+int WriteFileWhole(const std::string& path, const std::string& text);
 // Per-user data directory ($XDG_DATA_HOME/kuv, else ~/.local/share/kuv), created on demand.
 std::string DataDir();
 

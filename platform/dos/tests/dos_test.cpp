@@ -4,9 +4,12 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
@@ -290,6 +293,111 @@ TEST(LocateFile, SeesFilesThatComeAndGoInADirectoryLookedThroughBefore) {
         EXPECT_EQ(found("system.ini"), "") << name << " gone";
     }
     ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+// What one process listed of a settled directory serves later ones, while the
+// directory keeps its identity.
+class KeptListing : public ::testing::Test {
+protected:
+    kuvtest::TempDir t{"kuvdos"};
+    const std::string run = t.path() + "/run", bin = t.path() + "/bin";
+    std::string oldRuntime;
+    void SetUp() override {
+        ::mkdir(run.c_str(), 0700);
+        ::mkdir(bin.c_str(), 0755);
+        for (int i = 0; i < 50; ++i) Touch(bin + "/Name" + std::to_string(i) + ".Dat");
+        oldRuntime = dos::ProcessEnv("XDG_RUNTIME_DIR");
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        dos::ForgetListings();
+    }
+    void TearDown() override {
+        if (oldRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+        else ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        dos::ForgetListings();
+    }
+    // The file that keeps bin's listing.
+    std::string Kept() const {
+        struct stat st{};
+        ::stat(bin.c_str(), &st);
+        return run + "/kuv/dirlist/" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+    }
+    std::string Match(const std::string& name) const { return dos::HostPath(bin + "/" + name); }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A kept listing that names Nome7.Dat in place of Name7.Dat: what only a
+    // kept listing can answer.
+    static std::string Doctored(std::string text) {
+        const std::string from("\0Name7.Dat\0", 11);
+        size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at + 1, 4, "Nome");
+        return text;
+    }
+};
+
+TEST_F(KeptListing, ServesALaterProcessUntilTheDirectoryChanges) {
+    ASSERT_TRUE(WaitUntilSettled(bin));
+    EXPECT_EQ(Match("NAME7.DAT"), bin + "/Name7.Dat");
+    struct stat st{};
+    ASSERT_EQ(::lstat((run + "/kuv/dirlist").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700);
+    ASSERT_EQ(::lstat(Kept().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600);
+    const std::string doctored = Doctored(Read(Kept()));
+    ASSERT_NE(doctored, Read(Kept()));
+    std::ofstream(Kept(), std::ios::binary | std::ios::trunc) << doctored;
+    dos::ForgetListings();
+    EXPECT_EQ(Match("NOME7.DAT"), bin + "/Nome7.Dat") << "served from the kept listing";
+    // A name that comes in another case changes the directory's times.
+    Touch(bin + "/System.Ini");
+    dos::ForgetListings();
+    EXPECT_EQ(Match("SYSTEM.INI"), bin + "/System.Ini");
+    EXPECT_EQ(Match("NOME7.DAT"), bin + "/NOME7.DAT");
+    EXPECT_EQ(Match("NAME7.DAT"), bin + "/Name7.Dat");
+}
+
+TEST_F(KeptListing, ADamagedOrForeignOneIsIgnored) {
+    ASSERT_TRUE(WaitUntilSettled(bin));
+    EXPECT_EQ(Match("NAME7.DAT"), bin + "/Name7.Dat");
+    const std::string good = Read(Kept()), doctored = Doctored(good), copy = t.path() + "/copy";
+    ASSERT_NE(doctored, good);
+    auto plant = [&](const std::string& text) { std::ofstream(Kept(), std::ios::binary) << text; };
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool served;
+    } cases[] = {
+        {"whole", [&] { plant(doctored); }, true},
+        {"a symbolic link", [&] { std::ofstream(copy, std::ios::binary) << doctored;
+                                  ASSERT_EQ(::symlink(copy.c_str(), Kept().c_str()), 0); }, false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(Kept().c_str(), 0600), 0); }, false},
+        {"garbage", [&] { plant("no listing at all"); }, false},
+        {"truncated", [&] { plant(doctored.substr(0, doctored.size() - 3)); }, false},
+        {"huge", [&] { plant(doctored); ASSERT_EQ(::truncate(Kept().c_str(), 1L << 30), 0); }, false},
+        {"another user's", [&] { plant(doctored); ASSERT_EQ(::chown(Kept().c_str(), 65534, 65534), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        ::unlink(Kept().c_str());
+        c.plant();
+        dos::ForgetListings();
+        EXPECT_EQ(Match("NOME7.DAT"), bin + (c.served ? "/Nome7.Dat" : "/NOME7.DAT")) << c.what;
+        if (c.served) continue;
+        EXPECT_EQ(Match("NAME7.DAT"), bin + "/Name7.Dat") << c.what;
+        struct stat st{};
+        // Listed again, and kept whole in its place.
+        ASSERT_EQ(::lstat(Kept().c_str(), &st), 0) << c.what;
+        EXPECT_TRUE(S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600 && st.st_uid == ::geteuid()) << c.what;
+        EXPECT_EQ(Read(Kept()), good) << c.what;
+    }
+    // Without a runtime directory of the user's own nothing is kept.
+    const std::string plain = t.path() + "/plain";
+    ::mkdir(plain.c_str(), 0700);
+    Touch(plain + "/kuv");
+    ::setenv("XDG_RUNTIME_DIR", plain.c_str(), 1);
+    dos::ForgetListings();
+    EXPECT_EQ(Match("NAME7.DAT"), bin + "/Name7.Dat");
+    EXPECT_EQ(Match("NOME7.DAT"), bin + "/NOME7.DAT");
 }
 
 TEST(Spawn, ExitCodesAndProgramNames) {

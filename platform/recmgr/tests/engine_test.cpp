@@ -352,6 +352,42 @@ TEST_F(EngineTest, StatDescribesTheFile) {
     EXPECT_EQ(stat[58], kTypeUnsigned);
 }
 
+// A quiet moment copies back only a log that has grown: a few pages copied back at
+// every one would make the next write start the log anew, with a sync of its header.
+TEST_F(EngineTest, AnIdleCheckpointWaitsForALogOfManyPages) {
+    Caller a{engine};
+    const std::string path = Path("LOG.B");
+    ASSERT_EQ(a.Create(path, Spec(2000, {{{1, 4, X, kTypeUnsigned}}})), kOk);
+    Cursor c;
+    ASSERT_EQ(a.Open(c, path), kOk);
+    std::vector<uint8_t> rec(2000, 'r');
+    uint32_t n = 0;
+    auto insert = [&](int count) {
+        for (int i = 0; i < count; ++i, ++n) {
+            std::memcpy(rec.data(), &n, 4);
+            ASSERT_EQ(a.Insert(c, rec), kOk);
+        }
+    };
+    auto size = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+    };
+    insert(5);
+    const off_t before = size();
+    EXPECT_FALSE(engine.CheckpointDue());
+    engine.Checkpoint();
+    EXPECT_EQ(size(), before) << "five records were copied back into the file";
+    // Each insert adds a few pages to the log: it is due once it holds 1,024 of them.
+    while (!engine.CheckpointDue() && n < 3000) insert(1);
+    EXPECT_GT(n, 200u);
+    EXPECT_TRUE(engine.CheckpointDue());
+    const off_t grown = size();
+    engine.Checkpoint();
+    EXPECT_GT(size(), grown) << "the log of " << n << " records was not copied back";
+    EXPECT_FALSE(engine.CheckpointDue());
+    ASSERT_EQ(a.Close(c), kOk);
+}
+
 // ---- Locks -----------------------------------------------------------------------------
 
 class Locks : public EngineTest {
