@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/lan.h"
@@ -15,10 +16,11 @@ struct Fault {
     long at;     // the call number that fails; 0: every call
 };
 
+// Looked up by the caller's text as it is: a call makes no string to be counted.
 struct Hooks {
     std::mutex lock;
-    std::map<std::string, std::vector<Fault>> faults;
-    std::map<std::string, long> calls;     // calls made, by name
+    std::map<std::string, std::vector<Fault>, std::less<>> faults;
+    std::map<std::string, long, std::less<>> calls;  // calls made, by name
     std::map<std::string, long> counters;
 };
 
@@ -45,8 +47,12 @@ void ClearFaults() {
 int32_t EnterCall(const char* call) {
     Hooks& h = H();
     std::lock_guard<std::mutex> g(h.lock);
-    long n = ++h.calls[call];
-    auto it = h.faults.find(call);
+    const std::string_view name(call);
+    auto made = h.calls.find(name);
+    if (made == h.calls.end()) made = h.calls.emplace(std::string(name), 0).first;
+    long n = ++made->second;
+    if (h.faults.empty()) return 0;
+    auto it = h.faults.find(name);
     if (it == h.faults.end()) return 0;
     for (const Fault& f : it->second)
         if (f.at == 0 || f.at == n) return f.code;
