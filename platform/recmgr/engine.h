@@ -62,7 +62,8 @@ public:
     // Changes whenever a record lock is released.
     uint64_t LockEpoch() const;
     // Writes reach the write-ahead log before their reply; copying the log back into
-    // the files (with its syncs) waits for an idle moment, unless the log grows large.
+    // the files (with its syncs) waits for an idle moment once the log holds many
+    // pages, and comes at once when it grows large.
     bool CheckpointDue() const;
     void Checkpoint();
 
@@ -73,7 +74,7 @@ public:
     void SetCacheBudget(size_t bytes);
     static constexpr size_t kDefaultCacheBudget = size_t(48) << 20;
     static constexpr size_t kMinFileCache = size_t(256) << 10;
-    static constexpr size_t kDefaultIdleFiles = 4;
+    static constexpr size_t kDefaultIdleFiles = 16;
 
 private:
     struct Impl;

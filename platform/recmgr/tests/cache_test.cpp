@@ -92,15 +92,17 @@ bool HeldByTheEngine(const std::string& path) {
 }
 
 TEST_F(Cache, OnlyAFewIdleFilesStayLoaded) {
+    constexpr int kKept = 4;  // fewer than the files read
+    engine.SetIdleFileLimit(kKept);
     std::vector<Cursor> open;
     ReadAll(open);
     for (int i = 0; i < kFiles; ++i) EXPECT_TRUE(HeldByTheEngine(Path(i))) << i;
     for (auto& c : open) ASSERT_EQ(a.Close(c), kOk);
     int held = 0;
     for (int i = 0; i < kFiles; ++i) held += HeldByTheEngine(Path(i));
-    EXPECT_EQ(held, int(Engine::kDefaultIdleFiles));
+    EXPECT_EQ(held, kKept);
     // The ones closed last stay.
-    for (int i = kFiles - int(Engine::kDefaultIdleFiles); i < kFiles; ++i) EXPECT_TRUE(HeldByTheEngine(Path(i))) << i;
+    for (int i = kFiles - kKept; i < kFiles; ++i) EXPECT_TRUE(HeldByTheEngine(Path(i))) << i;
 }
 
 }  // namespace
