@@ -451,19 +451,15 @@ namespace {
 // The drive whose host directory holds the host directory dir (the longest
 // such root), with the components of dir below it; 0 when none.
 char DriveHolding(const std::string& dir, std::vector<std::string>& below) {
-    char* real = ::realpath(dir.c_str(), nullptr);
-    if (!real) return 0;
-    std::string here = real;
-    std::free(real);
+    const std::string here = ws::RealPath(dir);
+    if (here.empty()) return 0;
     char best = 0;
     size_t bestLength = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string root = DriveRoot(letter);
         if (root.empty()) continue;
-        char* r = ::realpath(root.c_str(), nullptr);
-        if (!r) continue;
-        std::string host = r;
-        std::free(r);
+        std::string host = ws::RealPath(root);
+        if (host.empty()) continue;
         if (host.size() > 1 && host.back() == '/') host.pop_back();
         bool inside = here == host || (here.compare(0, host.size(), host) == 0 &&
                                        (host == "/" || here[host.size()] == '/'));

@@ -29,6 +29,7 @@
 #include "platform/recmgr/filespec.h"
 #include "platform/recmgr/status.h"
 #include "platform/recmgr/walvfs.h"
+#include "platform/workstation/workstation.h"
 
 namespace recmgr {
 using namespace detail;
@@ -59,14 +60,6 @@ int WalHook(void* ctx, sqlite3* db, const char*, int pages) {
 }
 
 uint32_t ReadBE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-std::string RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return "";
-    std::string out = real;
-    std::free(real);
-    return out;
-}
 
 // Splits path at its last '/' into the directory (dot for none) and the name.
 bool SplitLast(const std::string& path, std::string& dir, std::string& name) {
@@ -121,12 +114,12 @@ int Locate(const Request& rq, const std::string& given, bool existing, Place& ou
     // A host path: the file resolved as it stands, or (to be created) its directory.
     std::string name;
     if (existing) {
-        out.path = RealPath(given);
+        out.path = ws::RealPath(given);
         if (out.path.empty()) return errno;
         if (!SplitLast(out.path, dir, out.name)) return ENOENT;
     } else {
         if (!SplitLast(given, dir, name)) return ENOENT;
-        out.path = RealPath(dir);
+        out.path = ws::RealPath(dir);
         if (out.path.empty()) return errno;
         dir = out.path;
         if (out.path.back() != '/') out.path += '/';

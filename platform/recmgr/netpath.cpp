@@ -21,20 +21,12 @@ bool SameText(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return "";
-    std::string out = real;
-    std::free(real);
-    return out;
-}
-
 // The path with symbolic links and dots resolved as far as it exists; the
 // components that do not exist yet follow as written. A path resolves only if each
 // of its leading parts does, so the longest part that exists is found by halving.
 std::string Canonical(const std::string& path) {
     if (path.empty() || path[0] != '/') return "";
-    std::string whole = RealPath(path);
+    std::string whole = ws::RealPath(path);
     if (!whole.empty()) return whole;
     std::vector<size_t> slashes;  // where each leading part ends
     for (size_t i = 0; i < path.size(); ++i)
@@ -43,7 +35,7 @@ std::string Canonical(const std::string& path) {
     std::string base = "/";
     while (high - low > 1) {
         const size_t mid = low + (high - low) / 2;
-        std::string real = RealPath(path.substr(0, slashes[mid]));
+        std::string real = ws::RealPath(path.substr(0, slashes[mid]));
         if (real.empty()) {
             high = mid;
         } else {

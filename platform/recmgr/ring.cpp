@@ -1,6 +1,7 @@
-// Making and taking the memory a local caller shares with whoever serves it.
+// Making and taking the memory a local caller shares with whoever serves it, and passing it on a socket.
 #include "platform/recmgr/ring.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <cstring>
 #include <sys/mman.h>
@@ -67,6 +68,27 @@ long Receive(int socket, void* buffer, size_t size, int& passed) {
         }
     }
     return got;
+}
+
+long Send(int socket, const void* bytes, size_t size, int fd) {
+    iovec iov{const_cast<void*>(bytes), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    if (fd >= 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* cm = CMSG_FIRSTHDR(&msg);
+        cm->cmsg_level = SOL_SOCKET;
+        cm->cmsg_type = SCM_RIGHTS;
+        cm->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(cm), &fd, sizeof fd);
+    }
+    long sent;
+    do sent = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent;
 }
 
 }  // namespace recmgr::ring

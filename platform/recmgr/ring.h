@@ -59,6 +59,9 @@ void Unmap(void* memory);
 // One receive on a caller's socket: a descriptor passed beside the bytes lands
 // in passed when it holds none yet (any other is closed). As recv() answers.
 long Receive(int socket, void* buffer, size_t size, int& passed);
+// One send of the bytes on a socket, with the descriptor fd passed beside them
+// when it is one (>= 0). As send() answers.
+long Send(int socket, const void* bytes, size_t size, int fd);
 
 // The futex of a word both processes map (not private to one process).
 inline void Wait(std::atomic<uint32_t>& word, uint32_t value, long timeoutNs) {

@@ -1,7 +1,9 @@
-// State files of the user's own: read only as regular files of a bounded size,
-// written whole under a name of their own and renamed into place.
+// Host files: their real paths, and state files of the user's own, read only as
+// regular files of a bounded size, written whole under a name of their own and
+// renamed into place.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,14 @@
 #include "platform/workstation/workstation.h"
 
 namespace ws {
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string out = real;
+    std::free(real);
+    return out;
+}
 
 ReadWhole ReadBoundedFile(const std::string& path, size_t max, std::string& out, struct stat& st) {
     // Never through a symbolic link, never waiting on a FIFO.

@@ -58,6 +58,9 @@ ReadWhole ReadBoundedFile(const std::string& path, size_t max, std::string& out,
 // reader sees the old text or the new one. 0 when written; else errno, or -1
 // when the text could not be written whole.
 int WriteFileWhole(const std::string& path, const std::string& text);
+// The host path with symbolic links and dots resolved (realpath); "" with errno
+// when it does not resolve.
+std::string RealPath(const std::string& path);
 // Per-user data directory ($XDG_DATA_HOME/kuv, else ~/.local/share/kuv), created on demand.
 std::string DataDir();
 

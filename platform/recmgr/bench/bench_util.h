@@ -49,6 +49,18 @@ inline std::string MakeSharedKey(const std::string& dir) {
     return key;
 }
 
+// A machine of the LAN at lan, its runtime directory dir/NAME-run (made) and profile
+// dir/NAME.ini: with recmgr "listen" the server on port, with "server" a
+// workstation whose requester reaches it there; both with the key file.
+inline Machine MakeMachine(const std::string& dir, const std::string& name, const std::string& lan,
+                           const char* recmgr, int port, const std::string& key) {
+    Machine m{dir + "/" + name + "-run", dir + "/" + name + ".ini"};
+    ::mkdir(m.run.c_str(), 0700);
+    std::ofstream(m.profile) << "[network]\nlan=" << lan << "\n[recmgr]\n" << recmgr << "=127.0.0.1:" << port
+                             << "\nkey=" << key << "\n";
+    return m;
+}
+
 // A port for the benchmark's server, apart from other runs' by the process id.
 inline int BenchPort() { return 20000 + int(::getpid() % 20000); }
 

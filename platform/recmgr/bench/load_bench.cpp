@@ -194,18 +194,10 @@ int main(int argc, char** argv) {
     lan.Write();
     const std::string key = bench::MakeSharedKey(box.Dir());
     const int port = bench::BenchPort();
-    Machine server{box.Dir() + "/server-run", box.Dir() + "/server.ini"};
-    ::mkdir(server.run.c_str(), 0700);
-    std::ofstream(server.profile) << "[network]\nlan=" << lan.Path() << "\n[recmgr]\nlisten=127.0.0.1:" << port
-                                  << "\nkey=" << key << "\n";
+    const Machine server = bench::MakeMachine(box.Dir(), "server", lan.Path(), "listen", port, key);
     std::vector<Machine> stations;
-    for (int k = 0; k < requesters; ++k) {
-        Machine m{box.Dir() + "/ws-run" + std::to_string(k), box.Dir() + "/ws" + std::to_string(k) + ".ini"};
-        ::mkdir(m.run.c_str(), 0700);
-        std::ofstream(m.profile) << "[network]\nlan=" << lan.Path() << "\n[recmgr]\nserver=127.0.0.1:" << port
-                                 << "\nkey=" << key << "\n";
-        stations.push_back(m);
-    }
+    for (int k = 0; k < requesters; ++k)
+        stations.push_back(bench::MakeMachine(box.Dir(), "ws" + std::to_string(k), lan.Path(), "server", port, key));
     Use(server);
     auto rs = box.Run({"btrieve", "/m:48", "/p:4096", "/u:4", "/e"});
     if (rs.exitCode != 0) {

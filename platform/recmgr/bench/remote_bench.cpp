@@ -191,14 +191,8 @@ int main(int argc, char** argv) {
     const std::string key = bench::MakeSharedKey(box.Dir());
     const int port = bench::BenchPort();
     Machine local{box.Dir() + "/run", box.Dir() + "/host.ini"};
-    Machine server{box.Dir() + "/server-run", box.Dir() + "/server.ini"};
-    Machine station{box.Dir() + "/ws-run", box.Dir() + "/ws.ini"};
-    ::mkdir(server.run.c_str(), 0700);
-    ::mkdir(station.run.c_str(), 0700);
-    std::ofstream(server.profile) << "[network]\nlan=" << lan.Path() << "\n[recmgr]\nlisten=127.0.0.1:" << port
-                                  << "\nkey=" << key << "\n";
-    std::ofstream(station.profile) << "[network]\nlan=" << lan.Path() << "\n[recmgr]\nserver=127.0.0.1:" << port
-                                   << "\nkey=" << key << "\n";
+    const Machine server = bench::MakeMachine(box.Dir(), "server", lan.Path(), "listen", port, key);
+    const Machine station = bench::MakeMachine(box.Dir(), "ws", lan.Path(), "server", port, key);
 
     Use(local);
     if (box.StartServer() != 0) {

@@ -146,23 +146,7 @@ public:
     ~Raw() { ::close(fd_); }
     bool Connected() const { return connected_; }
     // A request header, with a descriptor passed beside it when fd >= 0.
-    void Send(const RequestHeader& h, int fd) {
-        iovec iov{const_cast<RequestHeader*>(&h), sizeof h};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        if (fd >= 0) {
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
-            cmsghdr* cm = CMSG_FIRSTHDR(&msg);
-            cm->cmsg_level = SOL_SOCKET;
-            cm->cmsg_type = SCM_RIGHTS;
-            cm->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(cm), &fd, sizeof fd);
-        }
-        EXPECT_EQ(::sendmsg(fd_, &msg, MSG_NOSIGNAL), ssize_t(sizeof h));
-    }
+    void Send(const RequestHeader& h, int fd) { EXPECT_EQ(ring::Send(fd_, &h, sizeof h, fd), long(sizeof h)); }
     // The reply's header and the bytes after it, or a magic of 0 when the server closed.
     ReplyHeader Reply(std::vector<uint8_t>& rest) {
         std::vector<uint8_t> buf(kMaxReply);
